@@ -1,0 +1,484 @@
+-- The data database (DADOS.FDB) as the backup service expects it: every table, generator
+-- and view the service reads or writes. The product's programs keep further tables in the
+-- same database; only the columns this system touches are declared here.
+--
+-- Load into an empty database created with SQL dialect 3 and default character set
+-- WIN1252; this file is UTF-8 text, so run it over a UTF8 connection.
+--
+-- "text, n" columns are VARCHAR(n) of the default character set. Where the service does
+-- not say a column's type, the comment "chosen:" gives the choice made here.
+
+-- Identifiers taken by the service with GEN_ID before an insert, and those the triggers
+-- below assign to rows inserted without one.
+CREATE GENERATOR GEN_ID_TAREFA;
+CREATE GENERATOR GEN_ID_AGENDAMENTO;
+CREATE GENERATOR GEN_ID_CONFIGEQUIP;
+CREATE GENERATOR GEN_ID_PARAMETRO;
+CREATE GENERATOR GEN_ID_MODPARAMETRO;
+CREATE GENERATOR GEN_ID_BACKUP;
+CREATE GENERATOR GEN_ID_EMAIL;
+CREATE GENERATOR GEN_ID_WHATSAPPMSG;
+
+-- ---------------------------------------------------------------------------------------
+-- Tasks and schedules
+
+-- One row per kind of task, created on first use of the kind.
+CREATE TABLE TAREFA (
+  ID_TAREFA INTEGER NOT NULL,
+  TIPO      VARCHAR(32),
+  NOME      VARCHAR(128),
+  CONSTRAINT PK_TAREFA PRIMARY KEY (ID_TAREFA),
+  CONSTRAINT UK_TAREFA_TIPO UNIQUE (TIPO)
+);
+
+-- One planned run of a task on one computer; the queue between the writers of work and
+-- the executor. EXECUCAO stays NULL until a run succeeds.
+CREATE TABLE TAREFA_AGENDAMENTO (
+  ID_AGENDAMENTO INTEGER NOT NULL,
+  ID_EQUIPAMENTO INTEGER,
+  ID_TAREFA      INTEGER,
+  TIPO           VARCHAR(32),
+  COMANDO        VARCHAR(64),
+  DESCRICAO      VARCHAR(64),
+  AGENDAMENTO    TIMESTAMP,
+  EXECUCAO       TIMESTAMP,
+  CONSTRAINT PK_TAREFA_AGENDAMENTO PRIMARY KEY (ID_AGENDAMENTO),
+  CONSTRAINT FK_TAREFA_AGENDAMENTO_TAREFA FOREIGN KEY (ID_TAREFA) REFERENCES TAREFA (ID_TAREFA)
+);
+CREATE INDEX IX_TAREFA_AGENDAMENTO_EQUIP ON TAREFA_AGENDAMENTO (ID_EQUIPAMENTO, ID_TAREFA);
+
+-- Named parameters of a schedule row, one row each; only the column of the value's type is
+-- filled. No key: rows are read back in insertion order, and a name may repeat.
+CREATE TABLE TAREFA_AGENDAMENTO_PARAMETRO (
+  ID_AGENDAMENTO INTEGER NOT NULL,
+  NOME           VARCHAR(32),
+  VSTRING        VARCHAR(128),
+  VFLOAT         DECIMAL(18,4),
+  VINTEGER       INTEGER,
+  VDATE          DATE,
+  VTIME          TIME,
+  VDATETIME      TIMESTAMP,
+  VALOR          VARCHAR(32),
+  VTEXT          BLOB SUB_TYPE TEXT,
+  CRIADO         TIMESTAMP,
+  ALTERADO       TIMESTAMP
+);
+CREATE INDEX IX_TAREFA_AGEND_PARAMETRO ON TAREFA_AGENDAMENTO_PARAMETRO (ID_AGENDAMENTO);
+
+-- One row per execution attempt of a schedule row, whatever its outcome.
+CREATE TABLE TAREFA_AGENDAMENTO_EXECUCAO (
+  ID_AGENDAMENTO INTEGER NOT NULL,
+  DATAHORA       TIMESTAMP,
+  FINALIZADA     SMALLINT
+);
+CREATE INDEX IX_TAREFA_AGEND_EXECUCAO ON TAREFA_AGENDAMENTO_EXECUCAO (ID_AGENDAMENTO);
+
+-- ---------------------------------------------------------------------------------------
+-- Computers
+
+-- One row per piece of equipment; computers have TP_EQUIPAMENTO 1.
+CREATE TABLE CONFIG_EQUIPAMENTO (
+  ID_CONFIGEQUIP INTEGER NOT NULL,
+  TP_EQUIPAMENTO SMALLINT,
+  DESCRICAO      VARCHAR(96),
+  ATIVO          SMALLINT,
+  CRIADO         TIMESTAMP,
+  ALTERADO       TIMESTAMP,
+  CONSTRAINT PK_CONFIG_EQUIPAMENTO PRIMARY KEY (ID_CONFIGEQUIP)
+);
+
+-- The computers that run the service, known by their volume serial (PC_CODIGO).
+CREATE TABLE CONFIG_EQUIPAMENTO_PC (
+  ID_CONFIGEQUIP INTEGER NOT NULL,
+  SERVIDOR       SMALLINT,
+  PC_NOME        VARCHAR(64),
+  PC_CODIGO      VARCHAR(8),
+  PC_IPV4        VARCHAR(15),
+  CRIADO         TIMESTAMP,
+  ALTERADO       TIMESTAMP,
+  CONSTRAINT PK_CONFIG_EQUIPAMENTO_PC PRIMARY KEY (ID_CONFIGEQUIP),
+  CONSTRAINT FK_CONFIG_EQUIPAMENTO_PC FOREIGN KEY (ID_CONFIGEQUIP)
+    REFERENCES CONFIG_EQUIPAMENTO (ID_CONFIGEQUIP)
+);
+CREATE INDEX IX_CONFIG_EQUIPAMENTO_PC_COD ON CONFIG_EQUIPAMENTO_PC (PC_CODIGO);
+
+-- The service picks due rows through this view. TENTATIVAS counts the attempt rows (0 when
+-- none) and TENTATIVA is the latest attempt's moment (NULL when none); the retry rule reads
+-- both. PARAMETROS (chosen: the parameter names, cut at 128) and SITUACAO are for display.
+CREATE VIEW VIEW_GRID_AGENDAMENTO (
+  ID_AGENDAMENTO, ID_EQUIPAMENTO, NOME_EQUIPAMENTO, IPV4_EQUIPAMENTO, VOLUME_EQUIPAMENTO,
+  SERVIDOR_EQUIPAMENTO, ID_TAREFA, TAREFA, TIPO_TAREFA, TIPO, COMANDO, DESCRICAO,
+  PARAMETROS, AGENDAMENTO, TENTATIVA, EXECUCAO, TENTATIVAS, SITUACAO)
+AS
+SELECT agd.ID_AGENDAMENTO, agd.ID_EQUIPAMENTO, pc.PC_NOME, pc.PC_IPV4, pc.PC_CODIGO,
+       pc.SERVIDOR, agd.ID_TAREFA, tar.NOME, tar.TIPO, agd.TIPO, agd.COMANDO, agd.DESCRICAO,
+       CAST(SUBSTRING((SELECT LIST(prm.NOME, ', ') FROM TAREFA_AGENDAMENTO_PARAMETRO prm
+                       WHERE prm.ID_AGENDAMENTO = agd.ID_AGENDAMENTO) FROM 1 FOR 128)
+            AS VARCHAR(128)),
+       agd.AGENDAMENTO,
+       (SELECT MAX(exe.DATAHORA) FROM TAREFA_AGENDAMENTO_EXECUCAO exe
+        WHERE exe.ID_AGENDAMENTO = agd.ID_AGENDAMENTO),
+       agd.EXECUCAO,
+       CAST((SELECT COUNT(*) FROM TAREFA_AGENDAMENTO_EXECUCAO exe
+             WHERE exe.ID_AGENDAMENTO = agd.ID_AGENDAMENTO) AS SMALLINT),
+       CAST(CASE
+              WHEN agd.EXECUCAO IS NOT NULL THEN 'Executada'
+              WHEN EXISTS (SELECT 1 FROM TAREFA_AGENDAMENTO_EXECUCAO exe
+                           WHERE exe.ID_AGENDAMENTO = agd.ID_AGENDAMENTO) THEN 'Com falha'
+              ELSE 'Pendente'
+            END AS VARCHAR(16))
+FROM TAREFA_AGENDAMENTO agd
+LEFT JOIN TAREFA tar ON tar.ID_TAREFA = agd.ID_TAREFA
+LEFT JOIN CONFIG_EQUIPAMENTO_PC pc ON pc.ID_CONFIGEQUIP = agd.ID_EQUIPAMENTO;
+
+-- ---------------------------------------------------------------------------------------
+-- Parameters and configuration
+
+-- Global parameters by name (case-sensitive); new rows arrive with ID_PARAMETRO -1.
+CREATE TABLE CONFIG_PARAMETRO (
+  ID_PARAMETRO INTEGER NOT NULL,
+  PARAMETRO    VARCHAR(64),
+  VALOR        VARCHAR(100),
+  DESCRICAO    VARCHAR(100),
+  CONSTRAINT PK_CONFIG_PARAMETRO PRIMARY KEY (ID_PARAMETRO)
+);
+CREATE INDEX IX_CONFIG_PARAMETRO_NOME ON CONFIG_PARAMETRO (PARAMETRO);
+
+-- Parameters per user and module, written with UPDATE OR INSERT ... MATCHING, which names
+-- no identifier.
+CREATE TABLE MODULO_PARAMETRO (
+  ID_MODPARAMETRO BIGINT NOT NULL,
+  PARAMETRO       VARCHAR(128),
+  VALOR           VARCHAR(1024),
+  MODULO          VARCHAR(1024),
+  ID_USUARIO      INTEGER,
+  CRIADO          TIMESTAMP,
+  ALTERADO        TIMESTAMP,
+  CONSTRAINT PK_MODULO_PARAMETRO PRIMARY KEY (ID_MODPARAMETRO)
+);
+
+-- Single-row configuration tables of the product (row 1), loaded at every session start
+-- and read only by the interactive programs; their columns belong to those programs.
+CREATE TABLE CONFIG_SISTEMA (
+  ID_CONFIGSISTEMA INTEGER NOT NULL,
+  ALTERADO         TIMESTAMP,
+  CONSTRAINT PK_CONFIG_SISTEMA PRIMARY KEY (ID_CONFIGSISTEMA)
+);
+CREATE TABLE SYSTEM_CONFIG (
+  ID       INTEGER NOT NULL,
+  ALTERADO TIMESTAMP,
+  CONSTRAINT PK_SYSTEM_CONFIG PRIMARY KEY (ID)
+);
+CREATE TABLE SYSTEM_CONFIG_PESSOA (
+  ID_CONFIGPESSOA INTEGER NOT NULL,
+  ALTERADO        TIMESTAMP,
+  CONSTRAINT PK_SYSTEM_CONFIG_PESSOA PRIMARY KEY (ID_CONFIGPESSOA)
+);
+CREATE TABLE CONFIG_FISCAL (
+  ID_CONFIGFISCAL INTEGER NOT NULL,
+  ALTERADO        TIMESTAMP,
+  CONSTRAINT PK_CONFIG_FISCAL PRIMARY KEY (ID_CONFIGFISCAL)
+);
+CREATE TABLE SYSTEM_CONFIG_NFCOMPRA (
+  ID_CONFIGNFC INTEGER NOT NULL,
+  ALTERADO     TIMESTAMP,
+  CONSTRAINT PK_SYSTEM_CONFIG_NFCOMPRA PRIMARY KEY (ID_CONFIGNFC)
+);
+CREATE TABLE SYSTEM_CONFIG_NFE (
+  ID_CONFIGNFE INTEGER NOT NULL,
+  ALTERADO     TIMESTAMP,
+  CONSTRAINT PK_SYSTEM_CONFIG_NFE PRIMARY KEY (ID_CONFIGNFE)
+);
+
+-- Event markers (a word followed by a date, "BACKUP" + configuration). The same marker is
+-- written again on purpose (one BACKUP000 per daily backup), so there is no key.
+CREATE TABLE SISTEMA_REGISTRO (
+  REGISTRO VARCHAR(128) NOT NULL,                      -- chosen: width
+  CRIADO   TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX IX_SISTEMA_REGISTRO ON SISTEMA_REGISTRO (REGISTRO);
+
+-- Installed versions of the product's executables, one row per file name.
+CREATE TABLE SISTEMA_ARQUIVOS (
+  ARQUIVO   VARCHAR(128) NOT NULL,                     -- chosen: width
+  DIRETORIO VARCHAR(512),                              -- chosen: type and width
+  VERSAO    VARCHAR(32),                               -- chosen: width
+  DATAHORA  TIMESTAMP,
+  CONSTRAINT PK_SISTEMA_ARQUIVOS PRIMARY KEY (ARQUIVO)
+);
+
+-- ---------------------------------------------------------------------------------------
+-- Backups
+
+-- Backups configured in the product: TIPO 1 weekly (DIA 1 = Sunday .. 7 = Saturday),
+-- 2 monthly (DIA = day of the month); HORA is hhmm.
+CREATE TABLE CONFIG_BACKUP (
+  ID_CONFIGBACKUP INTEGER NOT NULL,
+  TIPO            SMALLINT,
+  DIA             SMALLINT,
+  HORA            CHAR(4),
+  DADOS           SMALLINT,
+  XML             SMALLINT,
+  EMAIL           SMALLINT,
+  EMAIL_ENDERECO  VARCHAR(128),
+  EXTERNO         SMALLINT,
+  EXTERNO_CAMINHO VARCHAR(128),
+  CRIADO          TIMESTAMP,
+  ALTERADO        TIMESTAMP,
+  CONSTRAINT PK_CONFIG_BACKUP PRIMARY KEY (ID_CONFIGBACKUP)
+);
+
+-- One row per archive made; the follow-up rows (upload, mail, copy) refer to ID_BACKUP.
+CREATE TABLE SYSTEM_BACKUP (
+  ID_BACKUP  INTEGER NOT NULL,
+  PATH       VARCHAR(512),
+  CHECK_BASE SMALLINT,
+  DATAHORA   TIMESTAMP,
+  CONSTRAINT PK_SYSTEM_BACKUP PRIMARY KEY (ID_BACKUP)
+);
+
+-- ---------------------------------------------------------------------------------------
+-- Mail
+
+-- The shop's SMTP account is row 1.
+CREATE TABLE CONFIG_MAIL (
+  ID_CONFIGMAIL INTEGER NOT NULL,
+  USERNAME      VARCHAR(256),
+  FPASSWORD     VARCHAR(32),
+  HOST          VARCHAR(32),
+  PORT          SMALLINT,
+  FROMMAIL      VARCHAR(64),
+  FROMNAME      VARCHAR(64),
+  SET_SSL       SMALLINT,
+  SET_TLS       SMALLINT,
+  READ_CONFIRM  SMALLINT,
+  USARTHREAD    SMALLINT,
+  IS_HTML       SMALLINT,
+  SUBJECT       VARCHAR(256),
+  ADDRESS_NFE   VARCHAR(64),
+  ADDRESS_NFCE  VARCHAR(64),
+  ADDRESS_NFSE  VARCHAR(64),
+  ADDRESS_CTE   VARCHAR(64),
+  ADDRESS_MDE   VARCHAR(64),
+  ALTERADO      TIMESTAMP,
+  CONSTRAINT PK_CONFIG_MAIL PRIMARY KEY (ID_CONFIGMAIL)
+);
+
+-- Stored messages; a row inserted without an identifier gets the next GEN_ID_EMAIL, which
+-- the mail module then reads back as the generator's current value.
+CREATE TABLE EMAIL (
+  ID_EMAIL INTEGER NOT NULL,
+  DATAHORA TIMESTAMP,
+  PARA     VARCHAR(128),
+  CC       VARCHAR(512),
+  CCO      VARCHAR(512),
+  ASSUNTO  VARCHAR(128),
+  TEXTO    VARCHAR(2048),
+  ENVIADO  SMALLINT,
+  CRIADO   TIMESTAMP,
+  ALTERADO TIMESTAMP,
+  CONSTRAINT PK_EMAIL PRIMARY KEY (ID_EMAIL)
+);
+
+-- Attachments of a message. No key of their own: until the message is stored, ID_EMAIL
+-- holds the attachment's sequence number.
+CREATE TABLE EMAIL_ANEXO (
+  ID_EMAIL INTEGER,
+  NOME     VARCHAR(128),
+  ARQUIVO  VARCHAR(512),
+  ENDERECO VARCHAR(2048),
+  CRIADO   TIMESTAMP,
+  ALTERADO TIMESTAMP
+);
+CREATE INDEX IX_EMAIL_ANEXO ON EMAIL_ANEXO (ID_EMAIL);
+
+-- WhatsApp messages queued by the product; the service's task module looks for unsent ones.
+CREATE TABLE WHATSAPP_MENSAGEM (
+  ID_WHATSAPPMSG INTEGER NOT NULL,
+  ID_CONFIGWHATS INTEGER,
+  ID_EMITENTE    INTEGER,
+  DATAHORA       TIMESTAMP,
+  DE             VARCHAR(128),
+  PARA           VARCHAR(128),
+  TIPO           SMALLINT,
+  ENVIADO        SMALLINT,
+  DATAHORA_ENVIO TIMESTAMP,
+  CRIADO         TIMESTAMP,
+  ALTERADO       TIMESTAMP,
+  CONSTRAINT PK_WHATSAPP_MENSAGEM PRIMARY KEY (ID_WHATSAPPMSG)
+);
+
+-- ---------------------------------------------------------------------------------------
+-- Company, people and operations
+
+-- Municipalities by IBGE code.
+CREATE TABLE CIDADES (
+  CMUN INTEGER NOT NULL,                               -- chosen: type
+  XMUN VARCHAR(60),                                    -- chosen: name and width
+  CUF  INTEGER,                                        -- chosen: type
+  UF   VARCHAR(2),
+  CONSTRAINT PK_CIDADES PRIMARY KEY (CMUN)
+);
+
+-- People: the company (person 1), users, customers.
+CREATE TABLE PESSOAS (
+  ID_PESSOA INTEGER NOT NULL,
+  CNPJCPF   VARCHAR(18),
+  IE        VARCHAR(18),
+  XNOME     VARCHAR(64),
+  XFANT     VARCHAR(64),
+  CRT       INTEGER,                                   -- chosen: type
+  CMUN      INTEGER,                                   -- chosen: type, as CIDADES.CMUN
+  CONSTRAINT PK_PESSOAS PRIMARY KEY (ID_PESSOA)
+);
+
+-- A person's registration at the maker's web service.
+CREATE TABLE PESSOA_REGISTRO (
+  ID_PESSOA  INTEGER NOT NULL,
+  IDW_PESSOA VARCHAR(64),
+  CONSTRAINT PK_PESSOA_REGISTRO PRIMARY KEY (ID_PESSOA)
+);
+
+-- A person's e-mail addresses; the company's first one receives the mailed backups.
+CREATE TABLE PESSOA_EMAILS (
+  ID_PESEMAIL INTEGER NOT NULL,                        -- chosen: key
+  ID_PESSOA   INTEGER NOT NULL,
+  EMAIL       VARCHAR(128),                            -- chosen: width
+  CONSTRAINT PK_PESSOA_EMAILS PRIMARY KEY (ID_PESEMAIL)
+);
+CREATE INDEX IX_PESSOA_EMAILS ON PESSOA_EMAILS (ID_PESSOA);
+
+-- A person's telephones. TIPOF: 0 fixed .. 4 other, -1 any; FUNCAO holds three-digit
+-- function codes matched with LIKE.
+CREATE TABLE PESSOA_FONES (
+  ID_PESFONE INTEGER NOT NULL,
+  ID_PESSOA  INTEGER NOT NULL,
+  TIPOF      SMALLINT,                                 -- chosen: type
+  FUNCAO     VARCHAR(64),                              -- chosen: type and width
+  REFERENCIA VARCHAR(64),                              -- chosen: type and width
+  NUMERO     VARCHAR(20),                              -- chosen: type and width
+  ORDEM      SMALLINT,                                 -- chosen: type
+  CONSTRAINT PK_PESSOA_FONES PRIMARY KEY (ID_PESFONE)
+);
+CREATE INDEX IX_PESSOA_FONES ON PESSOA_FONES (ID_PESSOA);
+
+-- Issuing companies (the people that issue fiscal documents).
+CREATE TABLE EMITENTES (
+  ID_PESSOA INTEGER NOT NULL,
+  ATIVO     SMALLINT,                                  -- chosen
+  CONSTRAINT PK_EMITENTES PRIMARY KEY (ID_PESSOA)
+);
+
+-- Users of the product's programs; a user is a person.
+CREATE TABLE USUARIOS (
+  ID_PESSOA INTEGER NOT NULL,
+  LOGIN     VARCHAR(32),                               -- chosen
+  ATIVO     SMALLINT,                                  -- chosen
+  CONSTRAINT PK_USUARIOS PRIMARY KEY (ID_PESSOA)
+);
+
+-- Sales and other operations: who issued, who sold, with whom.
+CREATE TABLE OPERACAO (
+  ID_OPERACAO     INTEGER NOT NULL,
+  ID_EMITENTE     INTEGER,
+  ID_USUARIO      INTEGER,
+  ID_PARTICIPANTE INTEGER,
+  DATAHORA        TIMESTAMP,                           -- chosen
+  CONSTRAINT PK_OPERACAO PRIMARY KEY (ID_OPERACAO)
+);
+
+-- The counterpart of an operation that has no person record.
+CREATE TABLE OPERACAO_PARTICIPANTE (
+  ID_OPERACAO INTEGER NOT NULL,
+  XNOME       VARCHAR(64),                             -- chosen
+  FONE        VARCHAR(20),                             -- chosen: type and width
+  CONSTRAINT PK_OPERACAO_PARTICIPANTE PRIMARY KEY (ID_OPERACAO)
+);
+
+-- ---------------------------------------------------------------------------------------
+-- Identifiers and CRIADO/ALTERADO kept by the database. A row inserted with a NULL or
+-- negative identifier (the service sends -1 or names none) gets the generator's next value.
+
+SET TERM ^ ;
+
+CREATE TRIGGER TAREFA_BI FOR TAREFA ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID_TAREFA IS NULL OR NEW.ID_TAREFA < 0) THEN
+    NEW.ID_TAREFA = NEXT VALUE FOR GEN_ID_TAREFA;
+END^
+
+CREATE TRIGGER CONFIG_PARAMETRO_BI FOR CONFIG_PARAMETRO ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID_PARAMETRO IS NULL OR NEW.ID_PARAMETRO < 0) THEN
+    NEW.ID_PARAMETRO = NEXT VALUE FOR GEN_ID_PARAMETRO;
+END^
+
+CREATE TRIGGER MODULO_PARAMETRO_BIU FOR MODULO_PARAMETRO ACTIVE BEFORE INSERT OR UPDATE
+POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN
+  BEGIN
+    IF (NEW.ID_MODPARAMETRO IS NULL OR NEW.ID_MODPARAMETRO < 0) THEN
+      NEW.ID_MODPARAMETRO = NEXT VALUE FOR GEN_ID_MODPARAMETRO;
+    NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  END
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER EMAIL_BIU FOR EMAIL ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN
+  BEGIN
+    IF (NEW.ID_EMAIL IS NULL OR NEW.ID_EMAIL < 0) THEN
+      NEW.ID_EMAIL = NEXT VALUE FOR GEN_ID_EMAIL;
+    NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  END
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER EMAIL_ANEXO_BIU FOR EMAIL_ANEXO ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER TAREFA_AGEND_PARAMETRO_BIU FOR TAREFA_AGENDAMENTO_PARAMETRO ACTIVE
+BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER CONFIG_EQUIPAMENTO_BIU FOR CONFIG_EQUIPAMENTO ACTIVE BEFORE INSERT OR UPDATE
+POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER CONFIG_EQUIPAMENTO_PC_BIU FOR CONFIG_EQUIPAMENTO_PC ACTIVE
+BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER CONFIG_BACKUP_BIU FOR CONFIG_BACKUP ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER CONFIG_MAIL_BIU FOR CONFIG_MAIL ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER WHATSAPP_MENSAGEM_BIU FOR WHATSAPP_MENSAGEM ACTIVE BEFORE INSERT OR UPDATE
+POSITION 0 AS
+BEGIN
+  IF (INSERTING) THEN NEW.CRIADO = COALESCE(NEW.CRIADO, CURRENT_TIMESTAMP);
+  NEW.ALTERADO = CURRENT_TIMESTAMP;
+END^
+
+SET TERM ; ^

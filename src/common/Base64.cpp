@@ -1,0 +1,51 @@
+#include "common/Base64.h"
+
+namespace {
+
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void EncodeGroup(std::string& out, unsigned char a, unsigned char b, unsigned char c) {
+  const unsigned group = (a << 16) | (b << 8) | c;
+  out += Alphabet[(group >> 18) & 63];
+  out += Alphabet[(group >> 12) & 63];
+  out += Alphabet[(group >> 6) & 63];
+  out += Alphabet[group & 63];
+}
+
+}  // namespace
+
+void Base64Encoder::Add(const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  // Complete the group left over from the previous piece first.
+  while (FPendingSize > 0 && i < size) {
+    if (FPendingSize == 2) {
+      EncodeGroup(FText, FPending[0], FPending[1], bytes[i++]);
+      FPendingSize = 0;
+    } else {
+      FPending[FPendingSize++] = bytes[i++];
+    }
+  }
+  FText.reserve(FText.size() + (size - i) / 3 * 4 + 4);
+  for (; i + 3 <= size; i += 3) EncodeGroup(FText, bytes[i], bytes[i + 1], bytes[i + 2]);
+  while (i < size) FPending[FPendingSize++] = bytes[i++];
+}
+
+std::string Base64Encoder::Finish() {
+  if (FPendingSize > 0) {
+    const unsigned char second = FPendingSize == 2 ? FPending[1] : 0;
+    EncodeGroup(FText, FPending[0], second, 0);
+    FText[FText.size() - 1] = '=';
+    if (FPendingSize == 1) FText[FText.size() - 2] = '=';
+  }
+  FPendingSize = 0;
+  std::string text;
+  text.swap(FText);
+  return text;
+}
+
+std::string Base64Encode(std::string_view data) {
+  Base64Encoder encoder;
+  encoder.Add(data.data(), data.size());
+  return encoder.Finish();
+}

@@ -1,0 +1,245 @@
+#include "platform/ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : FFd(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int Get() const { return FFd; }
+  bool IsOpen() const { return FFd >= 0; }
+  void Reset(int fd) { Close(); FFd = fd; }
+  void Close() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+
+ private:
+  int FFd;
+};
+
+struct Pipe {
+  FileDescriptor Read, Write;
+};
+
+// Both ends close on exec, so no other child of this process inherits them; the read end
+// does not block, so the loop can empty a pipe and move on once the child has gone.
+bool OpenPipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  pipe.Read.Reset(fds[0]);
+  pipe.Write.Reset(fds[1]);
+  return ::fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A bare name is looked up in PATH as execvp would, skipping empty entries (the current
+// folder is never searched). Paths become absolute because the child changes folder
+// before the program is loaded.
+std::string ResolveProgram(const std::string& program) {
+  std::error_code ec;
+  if (program.find('/') != std::string::npos) {
+    const fs::path absolute = fs::absolute(program, ec);
+    return ec ? std::string() : absolute.lexically_normal().string();
+  }
+  const char* env = std::getenv("PATH");
+  const std::string searchPath = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string folder = searchPath.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    const std::string candidate = fs::absolute(fs::path(folder) / program, ec).lexically_normal().string();
+    if (!ec && IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& var) { return var.first == name; });
+    if (!replaced) environment.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Returns 0 or the errno of the failed start; glibc reports a failed chdir or exec here,
+// before the call returns, so a missing program is known at once.
+int Spawn(const std::string& path, const std::string& folder, char* const argv[], char* const envp[],
+          int outFd, int errFd, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  // Descriptors opened elsewhere without O_CLOEXEC (database sockets, log files) stay ours.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+  // What the service ignores or blocks for itself must not stay ignored or blocked in the child.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+    sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
+// Reads what the pipe holds now. False once the pipe is at its end (or broken).
+bool ReadAvailable(int fd, std::string* sink, std::string* tail) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (sink) sink->append(buffer, static_cast<std::size_t>(n));
+      if (tail) {
+        tail->append(buffer, static_cast<std::size_t>(n));
+        // Trim in large steps so a chatty child does not cost a copy per read.
+        if (tail->size() > 4 * ProcessResult::StdErrTailSize)
+          tail->erase(0, tail->size() - ProcessResult::StdErrTailSize);
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+// Empties stdout and stderr together, so a child blocked on a full pipe never waits on
+// us. Stops when both pipes end or, with a pidfd, when the child has ended and its pipes
+// are empty: a grandchild that keeps them open cannot hold the caller.
+void Drain(Pipe& out, Pipe& err, int pidFd, bool capture, ProcessResult& result) {
+  std::string* outSink = capture ? &result.StdOut : nullptr;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (outOpen) fds[count++] = {out.Read.Get(), POLLIN, 0};
+    if (errOpen) fds[count++] = {err.Read.Get(), POLLIN, 0};
+    if (pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    bool childEnded = false;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == pidFd) childEnded = true;
+      else if (fds[i].fd == out.Read.Get()) outOpen = ReadAvailable(fds[i].fd, outSink, nullptr);
+      else errOpen = ReadAvailable(fds[i].fd, nullptr, &result.StdErrTail);
+    }
+    if (childEnded) {
+      if (outOpen) ReadAvailable(out.Read.Get(), outSink, nullptr);
+      if (errOpen) ReadAvailable(err.Read.Get(), nullptr, &result.StdErrTail);
+      break;
+    }
+  }
+  if (result.StdErrTail.size() > ProcessResult::StdErrTailSize)
+    result.StdErrTail.erase(0, result.StdErrTail.size() - ProcessResult::StdErrTailSize);
+}
+
+// Through syscall: the glibc 2.36 header declares pidfd_open without C linkage.
+int OpenPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+void Reap(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  pid_t rc;
+  do rc = ::waitpid(pid, &status, 0);
+  while (rc < 0 && errno == EINTR);
+  if (rc != pid) return;
+  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const ProcessRequest& request) {
+  ProcessResult result;
+  const std::string path = request.Program.empty() ? std::string() : ResolveProgram(request.Program);
+  if (path.empty()) {
+    result.Error = std::system_category().message(ENOENT) + " (" + request.Program + ")";
+    return result;
+  }
+
+  Pipe out, err;
+  if (!OpenPipe(out) || !OpenPipe(err)) {
+    result.Error = std::system_category().message(errno);
+    return result;
+  }
+
+  std::vector<std::string> argvText{request.Program};
+  argvText.insert(argvText.end(), request.Arguments.begin(), request.Arguments.end());
+  std::vector<std::string> envText = BuildEnvironment(request.Environment);
+  const std::vector<char*> argv = NullTerminated(argvText);
+  const std::vector<char*> envp = NullTerminated(envText);
+
+  pid_t pid = -1;
+  const std::string folder = fs::path(path).parent_path().string();
+  if (const int rc = Spawn(path, folder, argv.data(), envp.data(), out.Write.Get(), err.Write.Get(), pid); rc != 0) {
+    result.Error = std::system_category().message(rc) + " (" + request.Program + ")";
+    return result;
+  }
+  result.Started = true;
+  // Only the child may hold the write ends, or the pipes would never reach their end.
+  out.Write.Close();
+  err.Write.Close();
+
+  FileDescriptor pidFd(OpenPidFd(pid));
+  Drain(out, err, pidFd.Get(), request.CaptureStdOut, result);
+  Reap(pid, result);
+  return result;
+}
+
+bool ExecAndWait(const std::string& programa, const std::vector<std::string>& argumentos, int /*janela*/) {
+  return RunProcess({programa, argumentos, {}, false}).Started;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The one way this system runs another program: an argument vector, never a shell.
+// The child runs with its own folder as current folder, in a process group of its own,
+// with stdin on /dev/null and no descriptor of ours but its stdout and stderr pipes.
+// There is no time limit: the call returns when the child has ended.
+
+struct ProcessRequest {
+  // An absolute or relative path, or a bare name looked up in PATH.
+  std::string Program;
+  // The arguments after the program name; each reaches the child as it stands.
+  std::vector<std::string> Arguments;
+  // Added to the inherited environment; a name already there takes the new value.
+  // Credentials travel here, never in Arguments.
+  std::vector<std::pair<std::string, std::string>> Environment;
+  // Keep the child's stdout in ProcessResult::StdOut; otherwise it is read and dropped.
+  bool CaptureStdOut = false;
+};
+
+struct ProcessResult {
+  // False when the program could not be started (missing, not executable, its folder
+  // unusable); Error then says why and nothing else is set.
+  bool Started = false;
+  // The exit status when the child ended by itself, -1 otherwise.
+  int ExitCode = -1;
+  // The signal that ended the child, 0 when it ended by itself.
+  int Signal = 0;
+  // The last StdErrTailSize bytes the child wrote to stderr.
+  std::string StdErrTail;
+  std::string StdOut;
+  std::string Error;
+
+  static constexpr std::size_t StdErrTailSize = 4096;
+
+  // Started, ended by itself, exit status 0.
+  bool Succeeded() const { return Started && Signal == 0 && ExitCode == 0; }
+};
+
+ProcessResult RunProcess(const ProcessRequest& request);
+
+// Runs the program and waits for it to end; true when it started (the exit status is
+// not looked at). janela is the window state of the desktop builds and has no effect here.
+bool ExecAndWait(const std::string& programa, const std::vector<std::string>& argumentos, int janela = 0);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "common/DateTime.h"
+
+// Appends one line to the day's log, "Log/<executable name><yyyyMMdd>.log" beside the
+// executable: the moment "dd/MM/yyyy hh:mm:ss.zzz", ": ", then the text, CR LF.
+// "--" becomes 75 dashes; a text ending with ":" is an entry line and is filled with
+// dashes to 75 columns. Lines from several threads are written one at a time and each
+// is on disk before the call returns. Never throws: a line that cannot be written is lost.
+void AdicionaLog(const std::string& linha);
+
+// The path of the day's log file for a moment.
+std::string ArquivoLog(TDateTime momento);

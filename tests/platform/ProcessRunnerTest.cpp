@@ -1,0 +1,199 @@
+#include "platform/ProcessRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ProcessResult RunShell(const std::string& script, bool capture = false,
+                       std::vector<std::pair<std::string, std::string>> environment = {}) {
+  return RunProcess({"/bin/sh", {"-c", script}, std::move(environment), capture});
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A program of our own: an executable script in a temporary folder.
+std::string WriteScript(const std::string& folder, const std::string& body) {
+  const std::string path = folder + "script.sh";
+  WriteFileText(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+TEST(ProcessRunnerTest, ReportsTheExitStatusOfRealPrograms) {
+  struct Case {
+    ProcessRequest request;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"/bin/true", {}, {}, false}, 0},
+      {{"/bin/false", {}, {}, false}, 1},
+      {{"true", {}, {}, false}, 0},  // found in PATH
+      {{"/bin/sh", {"-c", "exit 7"}, {}, false}, 7},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = RunProcess(c.request);
+    EXPECT_TRUE(result.Started) << c.request.Program << ": " << result.Error;
+    EXPECT_EQ(result.ExitCode, c.exitCode) << c.request.Program;
+    EXPECT_EQ(result.Signal, 0) << c.request.Program;
+    EXPECT_EQ(result.Succeeded(), c.exitCode == 0) << c.request.Program;
+  }
+}
+
+TEST(ProcessRunnerTest, AProgramThatCannotRunIsNotStartedAndSaysSoAtOnce) {
+  TempFolder temp;
+  const std::string notExecutable = temp.Path() + "data.txt";
+  WriteFileText(notExecutable, "#!/bin/sh\nexit 0\n");
+  const std::string noShebang = temp.Path() + "noshebang";
+  WriteFileText(noShebang, "exit 0\n");
+  fs::permissions(noShebang, fs::perms::owner_all);
+
+  for (const std::string& program : {std::string("/nonexistent/tirsel-missing"), std::string("tirsel-missing-program"),
+                                     notExecutable, noShebang, temp.Path(), std::string()}) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = RunProcess({program, {}, {}, false});
+    EXPECT_FALSE(result.Started) << program;
+    EXPECT_FALSE(result.Error.empty()) << program;
+    EXPECT_FALSE(result.Succeeded()) << program;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << program;
+  }
+  EXPECT_FALSE(ExecAndWait("/nonexistent/tirsel-missing", {}));
+  // Started is all ExecAndWait reports: a failing program did start.
+  EXPECT_TRUE(ExecAndWait("/bin/false", {}, 1));
+}
+
+TEST(ProcessRunnerTest, ReportsTheSignalApartFromTheExitCode) {
+  const ProcessResult result = RunShell("echo dying >&2; kill -TERM $$");
+  EXPECT_TRUE(result.Started);
+  EXPECT_EQ(result.Signal, SIGTERM);
+  EXPECT_EQ(result.ExitCode, -1);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.StdErrTail, "dying\n");
+}
+
+TEST(ProcessRunnerTest, DrainsAChattyChildAndKeepsTheTailOfStderr) {
+  // 8 MiB to stderr before stdout is touched, then 8 MiB to stdout: a runner reading one
+  // pipe at a time blocks the child on the other pipe forever.
+  const ProcessResult result = RunShell(
+      "head -c 8388608 /dev/zero | tr '\\0' e >&2; head -c 8388608 /dev/zero | tr '\\0' o;"
+      " printf 'the end' >&2",
+      true);
+  ASSERT_TRUE(result.Succeeded()) << result.Error;
+  EXPECT_EQ(result.StdOut.size(), 8388608u);
+  EXPECT_EQ(result.StdOut.find_first_not_of('o'), std::string::npos);
+  ASSERT_EQ(result.StdErrTail.size(), ProcessResult::StdErrTailSize);
+  EXPECT_EQ(result.StdErrTail, std::string(ProcessResult::StdErrTailSize - 7, 'e') + "the end");
+
+  // Without capture stdout is still drained, just not kept.
+  const ProcessResult dropped = RunShell("head -c 4194304 /dev/zero; echo done >&2");
+  EXPECT_TRUE(dropped.Succeeded());
+  EXPECT_TRUE(dropped.StdOut.empty());
+  EXPECT_EQ(dropped.StdErrTail, "done\n");
+}
+
+TEST(ProcessRunnerTest, ExtraEnvironmentReachesOnlyTheChild) {
+  ASSERT_EQ(std::getenv("ISC_PASSWORD"), nullptr);
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  const ProcessResult result = RunShell("printf '%s|%s|%s' \"$ISC_USER\" \"$ISC_PASSWORD\" \"$HOME\"", true,
+                                        {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", "s3 cr'et"}});
+  EXPECT_EQ(result.StdOut, std::string("SYSDBA|s3 cr'et|") + home);
+  EXPECT_EQ(std::getenv("ISC_PASSWORD"), nullptr);
+
+  const ProcessResult replaced = RunShell("printf '%s' \"$HOME\"", true, {{"HOME", "/elsewhere"}});
+  EXPECT_EQ(replaced.StdOut, "/elsewhere");
+}
+
+TEST(ProcessRunnerTest, RunsInTheProgramsFolderAndInItsOwnProcessGroup) {
+  TempFolder temp;
+  // Field 5 of /proc/<pid>/stat is the process group.
+  const std::string script = WriteScript(temp.Path(), "pwd -P; echo $$; cut -d' ' -f5 /proc/$$/stat\n");
+  const ProcessResult result = RunProcess({script, {}, {}, true});
+  ASSERT_TRUE(result.Succeeded()) << result.Error << result.StdErrTail;
+
+  std::istringstream lines(result.StdOut);
+  std::string folder;
+  pid_t pid = 0, group = 0;
+  lines >> folder >> pid >> group;
+  EXPECT_EQ(fs::path(folder), fs::canonical(temp.Path()));
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, getpgrp());
+
+  // A relative program path is taken from our folder, not from the child's new one.
+  const fs::path before = fs::current_path();
+  fs::current_path(temp.Path());
+  const ProcessResult relative = RunProcess({"./script.sh", {}, {}, true});
+  fs::current_path(before);
+  EXPECT_TRUE(relative.Succeeded()) << relative.Error;
+}
+
+TEST(ProcessRunnerTest, LeaksNoDescriptorsAndLeavesNoZombies) {
+  // Opened without O_CLOEXEC, as a library might: the child must not inherit it.
+  const int stray = open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 0);
+  const std::size_t before = OpenDescriptors();
+
+  const ProcessResult result = RunShell("ls /proc/$$/fd | tr '\\n' ' '; read line; echo \"[$line]\"", true);
+  EXPECT_EQ(result.StdOut, "0 1 2 []\n");  // stdin is /dev/null: read ends at once
+  EXPECT_TRUE(RunProcess({"/bin/false", {}, {}, false}).Started);
+  EXPECT_FALSE(RunProcess({"/nonexistent/tirsel-missing", {}, {}, false}).Started);
+
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  close(stray);
+}
+
+TEST(ProcessRunnerTest, ReturnsWhenTheChildEndsThoughAGrandchildHoldsItsPipes) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = RunShell("sleep 30 & echo $$", true);
+  EXPECT_TRUE(result.Succeeded());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The sleeper stayed in the child's own group, so the group ends it.
+  const pid_t group = std::atoi(result.StdOut.c_str());
+  ASSERT_GT(group, 1);
+  EXPECT_EQ(kill(-group, SIGTERM), 0);
+}
+
+extern "C" void CountAlarm(int) {}
+
+TEST(ProcessRunnerTest, SignalsInterruptingTheWaitDoNotDisturbIt) {
+  struct sigaction action {}, old {};
+  action.sa_handler = CountAlarm;  // no SA_RESTART: every blocking call sees EINTR
+  sigaction(SIGALRM, &action, &old);
+  itimerval every{{0, 2000}, {0, 2000}}, stop{};
+  setitimer(ITIMER_REAL, &every, nullptr);
+
+  // Less than a pipe holds, so a runner that gives up at the first EINTR fails here
+  // rather than blocking the child.
+  const ProcessResult result = RunShell("sleep 0.3; head -c 60000 /dev/zero; echo late >&2; exit 3", true);
+
+  setitimer(ITIMER_REAL, &stop, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_TRUE(result.Started);
+  EXPECT_EQ(result.ExitCode, 3);
+  EXPECT_EQ(result.StdOut.size(), 60000u);
+  EXPECT_EQ(result.StdErrTail, "late\n");
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#include "support/ProgramFolder.h"
+
+#include <filesystem>
+
+#include "service/Folders.h"
+
+ProgramFolder::ProgramFolder(const std::string& executableName)
+    : FPath(FTemp.Path() + "Tirsel/Mercatil/Servico/") {
+  std::filesystem::create_directories(FPath);
+  DefineExecutavel(FPath + executableName);
+}
+
+ProgramFolder::~ProgramFolder() { DefineExecutavel(""); }

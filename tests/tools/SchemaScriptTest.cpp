@@ -1,0 +1,54 @@
+#include "SchemaScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SplitCase {
+  const char* Name;
+  std::string Script;
+  std::vector<std::string> Statements;
+};
+
+const std::vector<SplitCase> kCases = {
+    {"statements end at the terminator, blanks around them dropped",
+     "CREATE TABLE A (X INTEGER);\n\n  INSERT INTO A VALUES (1) ;\n",
+     {"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)"}},
+    {"a terminator inside a string or a quoted identifier does not end the statement",
+     "INSERT INTO \"A;B\" VALUES ('x;y', 'D''Ávila; e cia');SELECT 1 FROM RDB$DATABASE;",
+     {"INSERT INTO \"A;B\" VALUES ('x;y', 'D''Ávila; e cia')", "SELECT 1 FROM RDB$DATABASE"}},
+    {"comments are dropped, also when they hold a terminator or a quote",
+     "-- it's a table; really\nCREATE TABLE A (X INTEGER); /* one; 'two */ DROP TABLE A;",
+     {"CREATE TABLE A (X INTEGER)", "DROP TABLE A"}},
+    {"a block comment inside a statement leaves a blank",
+     "SELECT 1/*;*/FROM RDB$DATABASE;",
+     {"SELECT 1 FROM RDB$DATABASE"}},
+    {"comment marks inside strings are text",
+     "INSERT INTO A VALUES ('--x', '/*y*/');",
+     {"INSERT INTO A VALUES ('--x', '/*y*/')"}},
+    {"SET TERM lets a trigger body hold semicolons, then gives the terminator back",
+     "SET TERM ^ ;\nCREATE TRIGGER T FOR A BEFORE INSERT AS\nBEGIN\n  NEW.X = 1; -- first\n  NEW.Y = 2;\nEND^\n"
+     "SET TERM ; ^\nCOMMIT;",
+     {"CREATE TRIGGER T FOR A BEFORE INSERT AS\nBEGIN\n  NEW.X = 1; \n  NEW.Y = 2;\nEND"}},
+    {"a terminator of several characters",
+     "set term !! ;\nEXECUTE BLOCK AS BEGIN END!!set term ;!!\nSELECT 1 FROM RDB$DATABASE;",
+     {"EXECUTE BLOCK AS BEGIN END", "SELECT 1 FROM RDB$DATABASE"}},
+    {"client commands are not sent, in any letter case",
+     "SET AUTODDL ON;\nSET NAMES UTF8;\nSET SQL DIALECT 3;\ncommit work;\nCREATE TABLE A (X INTEGER);\nCommit;\n"
+     "SET GENERATOR G TO 5;",
+     {"CREATE TABLE A (X INTEGER)", "SET GENERATOR G TO 5"}},
+    {"text after the last terminator is a statement; a trailing comment is not",
+     "DROP TABLE A; DROP TABLE B\n", {"DROP TABLE A", "DROP TABLE B"}},
+    {"only comments and blanks give nothing", "-- nothing here;\n/* ; */\n  \n", {}},
+};
+
+TEST(SplitSqlScript, SplitsScriptsAsIsqlReadsThem) {
+  for (const SplitCase& c : kCases) {
+    EXPECT_EQ(demo::SplitSqlScript(c.Script), c.Statements) << c.Name;
+  }
+}
+
+}  // namespace

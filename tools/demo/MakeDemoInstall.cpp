@@ -1,0 +1,24 @@
+// Lays out a demo install tree: MakeDemoInstall <root> [service binary]
+#include <exception>
+#include <iostream>
+
+#include "InstallTree.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: MakeDemoInstall <root> [service binary]\n";
+    return 2;
+  }
+  try {
+    demo::InstallTreeOptions options;
+    if (argc == 3) options.Binario = argv[2];
+    const demo::InstallTree tree = demo::BuildInstallTree(argv[1], options);
+    std::cout << "Install tree: " << tree.Root << "\n"
+              << "  program: " << tree.PastaPrograma << "\n"
+              << "  databases: " << tree.Dados() << ", " << tree.Xml() << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "MakeDemoInstall: " << e.what() << "\n";
+    return 1;
+  }
+}
