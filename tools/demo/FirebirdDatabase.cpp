@@ -10,12 +10,12 @@
 #include <stdexcept>
 
 #include "SchemaScript.h"
+#include "session/db/FbApi.h"
 
 namespace demo {
 
 namespace {
 
-using Firebird::CheckStatusWrapper;
 using Firebird::FbException;
 using Firebird::IAttachment;
 using Firebird::IMessageMetadata;
@@ -26,66 +26,19 @@ using Firebird::IStatement;
 using Firebird::IStatus;
 using Firebird::ITransaction;
 using Firebird::IXpbBuilder;
-using Firebird::ThrowStatusWrapper;
 
 constexpr unsigned kUtf8CharSet = 4;
 constexpr unsigned kUtf8MaxBytes = 4;
 constexpr unsigned kMaxTextBytes = 32764;
 
-Firebird::IMaster* Master() { return Firebird::fb_get_master_interface(); }
+using fb::Handle;
+using fb::Master;
+using fb::Status;
 
 // Firebird's whole message, then what was being done (the statement, or the database).
 [[noreturn]] void Raise(const FbException& error, const std::string& context) {
-  char text[4096];
-  Master()->getUtilInterface()->formatStatus(text, sizeof text, error.getStatus());
-  throw std::runtime_error(std::string(text) + "\n" + context);
+  throw std::runtime_error(fb::FormatStatus(error.getStatus()) + "\n" + context);
 }
-
-// A status that turns every failed call into an FbException and gives its vector back
-// when it goes.
-class Status : public ThrowStatusWrapper {
- public:
-  Status() : ThrowStatusWrapper(Master()->getStatus()) {}
-  ~Status() { dispose(); }
-  Status(const Status&) = delete;
-  Status& operator=(const Status&) = delete;
-};
-
-// Ends an object's use the orderly way where it has one; these calls release the
-// interface themselves when they succeed.
-void Close(ITransaction* transaction, CheckStatusWrapper* status) { transaction->rollback(status); }
-void Close(IAttachment* attachment, CheckStatusWrapper* status) { attachment->detach(status); }
-void Close(IStatement* statement, CheckStatusWrapper* status) { statement->free(status); }
-void Close(IResultSet* cursor, CheckStatusWrapper* status) { cursor->close(status); }
-template <class T>
-void Close(T* object, CheckStatusWrapper*) {
-  object->release();
-}
-
-// Holds one Firebird interface and ends its use when it goes out of scope, so an error
-// thrown half-way leaves no transaction open, attachment behind or interface unreleased.
-// Done() is for calls such as commit that already ended it.
-template <class T>
-class Handle {
- public:
-  explicit Handle(T* object) : FObject(object) {}
-  ~Handle() {
-    if (!FObject) return;
-    CheckStatusWrapper status(Master()->getStatus());
-    Close(FObject, &status);
-    if (status.getState() & IStatus::STATE_ERRORS) FObject->release();
-    status.dispose();
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-
-  T* operator->() const { return FObject; }
-  T* Get() const { return FObject; }
-  void Done() { FObject = nullptr; }
-
- private:
-  T* FObject;
-};
 
 struct XpbDisposer {
   void operator()(IXpbBuilder* builder) const { builder->dispose(); }
@@ -113,7 +66,7 @@ void ExecuteCommitted(Status& status, IAttachment* attachment, const std::string
   attachment->execute(&status, transaction.Get(), 0, statement.c_str(), SQL_DIALECT_V6, nullptr, nullptr,
                       nullptr, nullptr);
   transaction->commit(&status);
-  transaction.Done();
+  transaction.Release();
 }
 
 bool IsMoment(unsigned type) {
@@ -194,7 +147,7 @@ void CreateDatabase(const std::string& path, const std::string& charset) {
     Handle<IAttachment> attachment(provider->createDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
                                                             dpb->getBuffer(&status)));
     attachment->detach(&status);
-    attachment.Done();
+    attachment.Release();
   } catch (const FbException& error) {
     Raise(error, "Database: " + path);
   }
@@ -212,7 +165,7 @@ void RunScript(const std::string& databasePath, const std::string& scriptText) {
     }
     current.clear();
     attachment->detach(&status);
-    attachment.Done();
+    attachment.Release();
   } catch (const FbException& error) {
     Raise(error, "Database: " + databasePath + (current.empty() ? "" : "\nStatement: " + current));
   }
@@ -241,9 +194,9 @@ std::vector<std::vector<std::string>> QueryRows(const std::string& databasePath,
     while (cursor->fetchNext(&status, message.data()) == IStatus::RESULT_OK)
       rows.push_back(ReadRow(status, text.Get(), message.data()));
     cursor->close(&status);
-    cursor.Done();
+    cursor.Release();
     transaction->commit(&status);
-    transaction.Done();
+    transaction.Release();
   } catch (const FbException& error) {
     Raise(error, "Database: " + databasePath + "\nStatement: " + select);
   }
