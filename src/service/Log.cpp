@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -43,11 +45,15 @@ std::mutex& LogMutex() {
   return mutex;
 }
 
+std::atomic<bool> Espelho{false};
+
 }  // namespace
 
 std::string ArquivoLog(TDateTime momento) {
   return PastaExec() + "Log/" + NomeExecutavel() + FormatYyyyMMdd(momento) + ".log";
 }
+
+void EspelhaLogNoTerminal(bool ativo) { Espelho = ativo; }
 
 void AdicionaLog(const std::string& linha) {
   try {
@@ -64,6 +70,7 @@ void AdicionaLog(const std::string& linha) {
     }
     EscreveTudo(fd, texto);
     ::close(fd);
+    if (Espelho) std::fwrite(texto.data(), 1, texto.size() - 2, stdout), std::fputc('\n', stdout), std::fflush(stdout);
   } catch (...) {
     // The log must never take its caller down with it.
   }

@@ -11,5 +11,8 @@
 // is on disk before the call returns. Never throws: a line that cannot be written is lost.
 void AdicionaLog(const std::string& linha);
 
+// Also writes every line to standard output (a service run in a terminal).
+void EspelhaLogNoTerminal(bool ativo);
+
 // The path of the day's log file for a moment.
 std::string ArquivoLog(TDateTime momento);

@@ -1,17 +1,35 @@
-// Entry point of the backup service. Until the service host lands this runs one empty
-// pass of the loop, so an install tree shows its daily log.
+// Entry point of the backup service: the command switches (install, uninstall, pause,
+// continue), one tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the
+// service under systemd.
 #include <iostream>
 
 #include "common/Clock.h"
 #include "common/Versao.h"
+#include "platform/ControlSignals.h"
+#include "service/Folders.h"
 #include "service/Log.h"
-#include "service/LogLines.h"
+#include "service/ServiceLoop.h"
+#include "service/ServiceSwitches.h"
+#include "service/UnitService.h"
 
-int main() {
-  {
-    LogScope tick("TirselBackup", "TimerExecucaoTimer");
-    tick.Value("Versao", VersaoCompilada());
+int main(int argc, char** argv) {
+  const TServiceSwitches switches = ParseServiceSwitches(argc, argv);
+  if (auto status = RunCommandSwitches(switches, ExecutavelPath(), ArquivoInstancia(), std::cout, std::cerr))
+    return *status;
+
+  // One instance at a time: two backups of the same databases must never overlap, and
+  // PAUSE and CONTINUE find the running one through this file.
+  TInstanceFile instance(ArquivoInstancia());
+  std::string error;
+  if (!instance.Acquire(error)) {
+    std::cerr << "TirselSvcBackup: " << error << "\n";
+    return 1;
   }
-  std::cout << "Log: " << ArquivoLog(Now()) << "\n";
-  return 0;
+  std::clog << "TirselSvcBackup " << VersaoCompilada() << "\n";
+  if (switches.Foreground) EspelhaLogNoTerminal(true);
+
+  TTirselBackup service;
+  const int status = switches.Once ? RunOnce(service) : RunServiceLoop(service);
+  if (switches.Once) std::cout << "Log: " << ArquivoLog(Now()) << "\n";
+  return status;
 }

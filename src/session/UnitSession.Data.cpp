@@ -1,8 +1,14 @@
 #include "session/UnitSession.Data.h"
 
+#include "commands/UnitIdHttp.Data.h"
 #include "session/ConnectionSettings.h"
+#include "session/UnitAuxiliar.Data.h"
 #include "session/UnitDataBase.Utils.h"
+#include "session/UnitSession.Aplicativo.Data.h"
+#include "session/UnitSession.Empresa.Data.h"
+#include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "session/UnitSession.Usuario.Data.h"
 #include "session/db/EDatabaseError.h"
 #include "service/LogLines.h"
 
@@ -11,8 +17,20 @@ TDataSession* DataSession = nullptr;
 TDataSession::TDataSession() : TDataModule("DataSession") {
   ConDADOS.BeforeConnect = [this](TConnection& connection) { ConDADOSBeforeConnect(connection); };
   ConXML.BeforeConnect = [this](TConnection& connection) { ConXMLBeforeConnect(connection); };
+  FAux = std::make_unique<TDataAuxiliar>(*this);
+  DefineConexao(*FAux, &ConDADOS, &ConXML);
   FParametros = std::make_unique<TDataSessionParametro>(*this);
   DefineConexao(*FParametros, &ConDADOS, &ConXML);
+  FEquipamento = std::make_unique<TDataSessionEquipamento>(*this);
+  DefineConexao(*FEquipamento, &ConDADOS, &ConXML);
+  FAplicativo = std::make_unique<TDataSessionAplicativo>();
+  DefineConexao(*FAplicativo, &ConDADOS, &ConXML);
+  FEmpresa = std::make_unique<TDataSessionEmpresa>(*this);
+  DefineConexao(*FEmpresa, &ConDADOS, &ConXML);
+  FUsuario = std::make_unique<TDataSessionUsuario>();
+  DefineConexao(*FUsuario, &ConDADOS, &ConXML);
+  FHttp = std::make_unique<TDataHttp>();
+  DefineConexao(*FHttp, &ConDADOS, &ConXML);
 }
 
 TDataSession::~TDataSession() { SessionStop(); }
@@ -27,8 +45,10 @@ void TDataSession::ConXMLBeforeConnect(TConnection& connection) {
 
 bool TDataSession::SessionStart() {
   LogScope log(Name(), "SessionStart");
-  // Each loader runs only when the one before it succeeded.
-  return FParametros->DadosParametros();
+  // Each loader runs only when the one before it succeeded. The service works for
+  // company 1 and as no user (person 0).
+  return FParametros->DadosParametros() && FEquipamento->DadosEquipamento() && FAplicativo->DadosAplicativo() &&
+         FEmpresa->DadosEmpresa(1) && FUsuario->DadosUsuario(0);
 }
 
 bool TDataSession::SessionStop() {

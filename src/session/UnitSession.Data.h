@@ -7,7 +7,13 @@
 #include "session/db/TConnection.h"
 #include "session/db/TRowSet.h"
 
+class TDataAuxiliar;
 class TDataSessionParametro;
+class TDataSessionEquipamento;
+class TDataSessionAplicativo;
+class TDataSessionEmpresa;
+class TDataSessionUsuario;
+class TDataHttp;
 
 // The one way every module reaches the product's databases: the data connection
 // ConDADOS and the XML connection ConXML, both opened by their first statement, and the
@@ -21,7 +27,14 @@ class TDataSession : public TDataModule {
   TConnection ConDADOS{"ConDADOS"};
   TConnection ConXML{"ConXML"};
 
+  // The sub-modules, created with the session and bound to its connections.
+  TDataAuxiliar& Aux() { return *FAux; }
   TDataSessionParametro& Parametros() { return *FParametros; }
+  TDataSessionEquipamento& Equipamento() { return *FEquipamento; }
+  TDataSessionAplicativo& Aplicativo() { return *FAplicativo; }
+  TDataSessionEmpresa& Empresa() { return *FEmpresa; }
+  TDataSessionUsuario& Usuario() { return *FUsuario; }
+  TDataHttp& Http() { return *FHttp; }
 
   // Whether the service object's own lines reach the log (Config.ini "LOG"/"LogAtivo").
   bool LogAtivo() const { return FLogAtivo; }
@@ -48,7 +61,13 @@ class TDataSession : public TDataModule {
  private:
   bool FLogAtivo = true;
   std::string FException;
+  std::unique_ptr<TDataAuxiliar> FAux;
   std::unique_ptr<TDataSessionParametro> FParametros;
+  std::unique_ptr<TDataSessionEquipamento> FEquipamento;
+  std::unique_ptr<TDataSessionAplicativo> FAplicativo;
+  std::unique_ptr<TDataSessionEmpresa> FEmpresa;
+  std::unique_ptr<TDataSessionUsuario> FUsuario;
+  std::unique_ptr<TDataHttp> FHttp;
 };
 
 // The process's session, created by the service; null until then.

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -56,7 +56,11 @@ std::string InstalledPassword() {
 
 }  // namespace
 
+// Servers of the same installation share its security database and lock files, so test
+// processes take turns: one server at a time on the machine.
 FirebirdServer::FirebirdServer() : FPort(FreePort()), FPassword(InstalledPassword()) {
+  FLock = open("/tmp/tirsel-test-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (FLock >= 0) flock(FLock, LOCK_EX);
   if (FPassword.empty()) {
     FProblem = std::string("no SYSDBA password in ") + PasswordFile;
     return;
@@ -65,17 +69,31 @@ FirebirdServer::FirebirdServer() : FPort(FreePort()), FPassword(InstalledPasswor
 }
 
 FirebirdServer::~FirebirdServer() {
-  if (FPid <= 0) return;
-  kill(FPid, SIGTERM);
-  waitpid(FPid, nullptr, 0);
+  if (FPid > 0) {
+    // A server still busy closing after a few seconds is ended the hard way.
+    kill(FPid, SIGTERM);
+    for (int i = 0; i < 100 && waitpid(FPid, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(FPid, nullptr, WNOHANG) == 0) Kill();
+  }
+  if (FLock >= 0) close(FLock);
 }
 
 void FirebirdServer::Start() {
   const std::string port = std::to_string(FPort);
-  char* const argv[] = {const_cast<char*>(ServerProgram), const_cast<char*>("-p"), const_cast<char*>(port.c_str()),
-                        nullptr};
-  if (posix_spawn(&FPid, ServerProgram, nullptr, nullptr, argv, environ) != 0) {
-    FPid = -1;
+  FPid = fork();
+  if (FPid == 0) {
+    // A test process that dies must not leave its server behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The client library may have blocked signals in this thread; the server must get them.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGTERM, SIG_DFL);
+    execl(ServerProgram, ServerProgram, "-p", port.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (FPid < 0) {
     FProblem = std::string("cannot start ") + ServerProgram;
     return;
   }

@@ -27,6 +27,7 @@ class FirebirdServer {
   void Start();
 
  private:
+  int FLock = -1;
   pid_t FPid = -1;
   int FPort = 0;
   std::string FPassword;

@@ -47,6 +47,8 @@ InstallTree BuildInstallTree(const std::string& root, const InstallTreeOptions& 
   fs::create_directories(tree.PastaBase);
   if (!options.Binario.empty())
     fs::copy_file(options.Binario, tree.Executavel, fs::copy_options::overwrite_existing);
+  if (!options.Arquivador.empty())
+    fs::copy_file(options.Arquivador, tree.PastaPrograma + "TirselRar", fs::copy_options::overwrite_existing);
 
   const std::string schema = TIRSEL_SCHEMA_DIR;
   std::vector<std::string> dados{schema + "/DADOS.sql"};

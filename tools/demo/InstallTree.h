@@ -20,6 +20,8 @@ struct InstallTreeOptions {
   std::string PastaPrograma = "Servico";
   // The binary copied into the program folder; empty leaves the folder without one.
   std::string Binario;
+  // The archiver command copied beside it as "TirselRar"; empty leaves it out.
+  std::string Arquivador;
   // Fill DADOS.FDB with the demo shop (company, backup configuration, parameters).
   bool LojaDemo = true;
 };

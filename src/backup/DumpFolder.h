@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The folder one backup run writes its dumps into, and which files in it are the run's.
+// The folder may have been there before the run, holding files of others; only the
+// run's own files are archived and removed.
+class DumpFolder {
+ public:
+  explicit DumpFolder(const std::string& path = {});
+
+  // With a trailing "/".
+  const std::string& Path() const { return FPath; }
+
+  // Creates the folder with its missing parents; a folder made here is private (0700).
+  // True when it is a folder afterwards.
+  bool Create() const;
+
+  // Records a file the run wrote into the folder (its full path).
+  void Add(const std::string& file) { FFiles.push_back(file); }
+  const std::vector<std::string>& Files() const { return FFiles; }
+
+  // The first entry of the folder that the run did not write; empty when there is none.
+  std::string Foreign() const;
+
+  // Removes the run's files, then the folder itself when nothing else is left in it.
+  void RemoveOwn() const;
+
+ private:
+  std::string FPath;
+  std::vector<std::string> FFiles;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Deflate (raw, RFC 1951) of a whole input on several threads at once, in the manner of
+// pigz: the input is cut into chunks that worker threads compress independently with
+// zlib, each primed with the last 32 KiB of the chunk before it, and the results are
+// joined in order into one stream that any inflater reads as a single one. The output
+// differs from a one-thread zlib stream by a few bytes per chunk, never in what it
+// inflates to, and does not depend on the number of workers.
+//
+// Memory is bounded whatever the input size: about 2 × chunkBytes for each of the
+// 2 × workers + 2 chunks in flight, plus one zlib state per worker.
+//
+// An object owns its worker threads from construction to destruction and compresses one
+// input at a time; it is not meant to be shared between threads.
+class ParallelDeflate {
+ public:
+  // Receives the compressed stream in order, piece by piece. Returns false to stop the
+  // compression; the reason stays with the sink's owner.
+  using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
+
+  struct Result {
+    std::uint32_t Crc32 = 0;  // of the input, as ZIP stores it
+    std::uint64_t InputBytes = 0;
+    std::uint64_t OutputBytes = 0;
+  };
+
+  // level: zlib's 0..9. workers: compression threads, at least 1. chunkBytes: the input
+  // given to one worker at a time, at least 1.
+  ParallelDeflate(int level, unsigned workers, std::size_t chunkBytes = std::size_t{1} << 20);
+  ~ParallelDeflate();
+  ParallelDeflate(const ParallelDeflate&) = delete;
+  ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+  // Reads inputFd (borrowed, from its current position) to its end and hands the raw
+  // deflate stream of all of it to sink. True when the whole stream reached the sink;
+  // false when reading failed (error says why), zlib failed (error says why) or the sink
+  // returned false (error is empty). After false the object can compress another input.
+  bool Compress(int inputFd, const Sink& sink, Result& result, std::string& error);
+
+ private:
+  struct Chunk;
+
+  bool ReadAndQueue(int inputFd, const Sink& sink, Result& result, std::string& error);
+  bool ReadChunk(int inputFd, std::uint64_t sequence, std::string& error);
+  void Submit(Chunk& chunk, bool last);
+  bool WriteOldest(const Sink& sink, Result& result, std::string& error);
+  void Abandon();
+  void WorkerLoop();
+
+  const int FLevel;
+  const std::size_t FChunkBytes;
+  std::vector<std::unique_ptr<Chunk>> FChunks;  // a ring: chunk n lives in FChunks[n % size]
+  std::uint64_t FNextRead = 0;
+  std::uint64_t FNextWrite = 0;
+
+  std::mutex FMutex;
+  std::condition_variable FWorkReady;
+  std::condition_variable FChunkDone;
+  std::deque<Chunk*> FQueue;
+  unsigned FBusyWorkers = 0;
+  bool FStopping = false;
+  std::vector<std::thread> FWorkers;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/UnitPadrao.Data.h"
+#include "session/db/TQuery.h"
+#include "session/db/TRowSet.h"
+
+class LogScope;
+class TDataSession;
+enum TComando : int;
+
+// The backup module: dumps and restores of the product's databases, and the commands
+// built on them. Created on the session for one task and freed after it. Operations
+// return false for every failure they can name, with the reason in the log.
+class TDataBackup : public TDataPadrao {
+ public:
+  // owner may be null; session is borrowed, null meaning the global DataSession.
+  TDataBackup(const TDataModule* owner, TDataSession* session);
+
+  // The backup configurations, filled by the schedule generation.
+  TQuery QryConfigBackup{"QryConfigBackup"};
+  TRowSet CdsConfigBackup{"CdsConfigBackup", &QryConfigBackup};
+  // The archives made; rows are added here and written back by key.
+  TQuery QrySystemBackup{"QrySystemBackup"};
+  TRowSet CdsSystemBackup{"CdsSystemBackup", &QrySystemBackup};
+  // The folder of the backup under way: the dump folder, then the archive's folder.
+  std::string FPathBackup;
+
+  // Dumps the requested databases into a fresh dump folder, packs it into one archive,
+  // records the archive in SYSTEM_BACKUP and queues the requested follow-up rows (cloud
+  // upload, mail, copy). True when all of that was done; false, with the reason logged,
+  // when a dump, the archive or a follow-up failed. Errors of the database layer reach
+  // the caller. Flags FDados and FXml count only when exactly 1; FExterno and FEmail when
+  // not 0.
+  bool ComandoExecutaBackup(const std::string& FCaminho, const std::string& FArquivo, int FDados, int FXml,
+                            int FExterno, const std::string& FExtCaminho, int FEmail, const std::string& FEndereco,
+                            int FID_CONFIGBACKUP, bool FNuvem);
+
+  // The follow-up commands of a made backup and the restores; each true on success.
+  bool ComandoEnviaBackupEmail(int FIdBackup);
+  bool ComandoEnviaBackupNuvem(int FIdBackup);
+  bool ComandoEnviaBackupNuvem(const std::string& FArquivo);
+  bool ComandoGeraCopiaBackup(int FIdBackup, const std::string& FExtCaminho);
+  bool ComandoRestauraBackup(const std::string& FArquivoFBK, const std::string& FArquivoFDB);
+  bool ComandoRestauraBackup(const std::string& FArquivoZIP, const std::string& FLocalFDB, bool FDados, bool FXml);
+
+  // Dumps the database FArquivoFDB (a file path, or "host:path" on a Firebird server,
+  // passed to gbak as it stands) into FArquivoFBK with gbak. True when gbak ended with
+  // status 0 and the dump has at least 2 bytes: the file at FArquivoFBK is then whole and
+  // readable by its owner only. A file already at FArquivoFBK is removed before gbak
+  // runs, so after false nothing is there. Closes the session's connections that are not
+  // inside a transaction (the next statement reopens them). Never throws.
+  bool GbakBackup(const std::string& FArquivoFDB, const std::string& FArquivoFBK);
+
+  // Builds the new database FArquivoFDB from the dump FArquivoFBK with gbak. False,
+  // without running gbak, when something exists at FArquivoFDB: a restore never replaces
+  // a file. True when gbak ended with status 0 and the database has at least 2 bytes;
+  // after false nothing is left at FArquivoFDB. Never throws.
+  bool GbakRestore(const std::string& FArquivoFBK, const std::string& FArquivoFDB);
+
+ private:
+  // gbak from the parameter "BackupGbakExec" or the standard places; empty, with the
+  // reason logged, when there is none.
+  std::string LocalGbak(const LogScope& log);
+  // ISC_USER and ISC_PASSWORD for gbak: the login of the session's connection to that
+  // database (the data connection unless it is the XML one), else the built-in one.
+  std::vector<std::pair<std::string, std::string>> LoginGbak(const std::string& FArquivoFDB);
+  void FechaConexoesLivres();
+
+  // The steps of ComandoExecutaBackup, in the order it runs them (UnitBackup.Executa.cpp).
+  // TExecucaoBackup is one run's arguments and what it made so far; TBancoBackup one
+  // database to dump.
+ private:
+  struct TExecucaoBackup;
+  struct TBancoBackup;
+  void LogaArgumentos(const TExecucaoBackup& run);
+  void DefineArquivoBackup(TExecucaoBackup& run);
+  void DefinePastaBackup(TExecucaoBackup& run);
+  void VerificaBackupExistente(TExecucaoBackup& run);
+  bool BackupDados(TExecucaoBackup& run);
+  bool BackupXml(TExecucaoBackup& run);
+  bool BackupBanco(TExecucaoBackup& run, const TBancoBackup& banco);
+  bool GbakBanco(TExecucaoBackup& run, const TBancoBackup& banco);
+  bool CopiaBanco(TExecucaoBackup& run, const TBancoBackup& banco);
+  bool GeraArquivoBackup(TExecucaoBackup& run);
+  bool GeraArquivoZip(TExecucaoBackup& run);
+  bool GeraArquivoWinRAR(TExecucaoBackup& run);
+  bool PublicaArquivo(TExecucaoBackup& run);
+  void LimpaPastaBackup(const TExecucaoBackup& run);
+  void RegistraMarcador(const TExecucaoBackup& run);
+  bool RegistraBackup(TExecucaoBackup& run);
+  bool AgendaEnvioNuvem(const TExecucaoBackup& run);
+  bool AgendaEnvioEmail(const TExecucaoBackup& run);
+  bool AgendaCopiaBackup(const TExecucaoBackup& run);
+  bool AgendaSeguimento(TComando FComando, int FIdBackup, const std::string* FExtCaminho);
+};

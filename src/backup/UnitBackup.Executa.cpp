@@ -1,0 +1,374 @@
+// The backup command: dumps, archive, record and follow-up rows of one backup row.
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "backup/BackupArchive.h"
+#include "backup/BackupNames.h"
+#include "backup/DatabaseCopy.h"
+#include "backup/DumpFolder.h"
+#include "backup/GbakTool.h"
+#include "backup/UnitBackup.Data.h"
+#include "backup/ZipArchiveWriter.h"
+#include "common/Clock.h"
+#include "common/NomeArquivoSeguro.h"
+#include "common/Paths.h"
+#include "common/TextHelpers.h"
+#include "platform/ProcessRunner.h"
+#include "platform/RarCommand.h"
+#include "service/Folders.h"
+#include "service/LogLines.h"
+#include "session/UnitAuxiliar.Data.h"
+#include "session/UnitDataBase.Utils.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Empresa.Data.h"
+#include "session/UnitSession.Equipamento.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
+#include "session/db/EDatabaseError.h"
+#include "tasks/UnitTarefa.Data.h"
+
+namespace fs = std::filesystem;
+
+struct TDataBackup::TExecucaoBackup {
+  TExecucaoBackup(const LogScope& log, std::string caminho, std::string arquivo, int dados, int xml, int externo,
+                  std::string extCaminho, int email, std::string endereco, int idConfigBackup, bool nuvem)
+      : Log(log),
+        Caminho(std::move(caminho)),
+        Arquivo(std::move(arquivo)),
+        Dados(dados),
+        Xml(xml),
+        Externo(externo),
+        ExtCaminho(std::move(extCaminho)),
+        Email(email),
+        Endereco(std::move(endereco)),
+        IdConfigBackup(idConfigBackup),
+        Nuvem(nuvem) {}
+
+  const LogScope& Log;
+  std::string Caminho;
+  std::string Arquivo;  // the dump folder's name, then the archive's file name
+  int Dados, Xml, Externo;
+  std::string ExtCaminho;
+  int Email;
+  std::string Endereco;
+  int IdConfigBackup;
+  bool Nuvem;
+
+  DumpFolder Pasta;
+  bool Rotaciona = false;  // the caller named the archive: keep one ".old" generation
+  bool Arquivado = false;  // an archive holding the dumps took its place
+  int IdBackup = 0;
+
+  std::string Dump() const { return Pasta.Path(); }
+  std::string PastaArquivo() const { return WithDelim(fs::path(Dump()).parent_path().parent_path().string()); }
+  BackupArchive Archive() const { return BackupArchive(Dump(), PastaArquivo(), Arquivo, Rotaciona); }
+};
+
+struct TDataBackup::TBancoBackup {
+  const char* Rotulo;  // "DADOS" or "XML"
+  TConnection& Conexao;
+  std::string Caminho;
+  const char* Dump;
+  const char* FalhaGbak;
+  const char* FalhaCopia;
+};
+
+namespace {
+
+// The path the connection opens: read before its first statement, the parameters are
+// set the way that statement would set them.
+std::string CaminhoBanco(TConnection& conexao) {
+  if (conexao.Params().Value("Database").empty() && !conexao.Connected() && conexao.BeforeConnect)
+    conexao.BeforeConnect(conexao);
+  return conexao.Params().Value("Database");
+}
+
+}  // namespace
+
+bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::string& FArquivo, int FDados, int FXml,
+                                       int FExterno, const std::string& FExtCaminho, int FEmail,
+                                       const std::string& FEndereco, int FID_CONFIGBACKUP, bool FNuvem) {
+  LogScope log(Name(), "ComandoExecutaBackup");
+  TExecucaoBackup run(log, FCaminho, FArquivo, FDados, FXml, FExterno, FExtCaminho, FEmail, FEndereco, FID_CONFIGBACKUP,
+                      FNuvem);
+  try {
+    LogaArgumentos(run);
+    if (!GetSessao()) return false;
+    DefineArquivoBackup(run);      // blank: the moment; always fit to be one path component
+    DefinePastaBackup(run);        // the caller's folder or the dated default, created
+    VerificaBackupExistente(run);  // the rotation waits until the new archive is complete
+    if (!BackupDados(run)) return false;
+    if (!BackupXml(run)) return false;
+    if (!GeraArquivoBackup(run)) return false;  // on failure the dumps stay for a retry
+    LimpaPastaBackup(run);                      // only what this run wrote
+    RegistraMarcador(run);
+    if (!RegistraBackup(run)) return false;
+    if (!AgendaEnvioNuvem(run)) return false;
+    if (!AgendaEnvioEmail(run)) return false;
+    if (!AgendaCopiaBackup(run)) return false;
+    log.Result("Sim");
+    return true;
+  } catch (const EDatabaseError&) {
+    throw;  // the executor of the row logs it and counts the attempt
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return false;
+  }
+}
+
+void TDataBackup::LogaArgumentos(const TExecucaoBackup& run) {
+  run.Log.Value("FCaminho", run.Caminho);
+  run.Log.Value("FArquivo", run.Arquivo);
+  run.Log.Value("FDados", IntToSimNao(run.Dados));
+  run.Log.Value("FXml", IntToSimNao(run.Xml));
+  run.Log.Value("FExterno", IntToSimNao(run.Externo));
+  run.Log.Value("FExtCaminho", run.ExtCaminho);
+  run.Log.Value("FEmail", run.Email);
+  run.Log.Value("FEndereco", run.Endereco);
+  run.Log.Value("FID_CONFIGBACKUP", run.IdConfigBackup);
+  run.Log.Value("FNuvem", run.Nuvem);
+}
+
+void TDataBackup::DefineArquivoBackup(TExecucaoBackup& run) {
+  run.Log.Verifica("Arquivo do backup");
+  if (TrimBlanks(run.Arquivo).empty()) {
+    run.Arquivo = FormatDateTime("yyyyMMddhhmmss", Now());
+    run.Log.Value("Arquivo", run.Arquivo);
+    return;
+  }
+  // The name comes from a row; it must not climb out of the backup folder.
+  const std::string seguro = NomeArquivoSeguro(run.Arquivo);
+  if (seguro != run.Arquivo) run.Log.Value("Arquivo", seguro);
+  run.Arquivo = seguro;
+}
+
+void TDataBackup::DefinePastaBackup(TExecucaoBackup& run) {
+  run.Log.Verifica("Caminho do backup");
+  if (!TrimBlanks(run.Caminho).empty()) {
+    FPathBackup = WithDelim(run.Caminho) + run.Arquivo;
+  } else {
+    TDataSession& sessao = *GetSessao();
+    std::string pasta = PastaUsuarioDocumentos();
+    if (sessao.Parametros().Parametro("MatrizBancoUnico", 1).AsInteger() != 1) {
+      const std::string empresa = NomeArquivoSeguro(sessao.Empresa().Nome());
+      if (!empresa.empty()) pasta += empresa + "/";
+    }
+    FPathBackup = pasta + "Backup/" + FormatDateTime("yyyy/MM/dd/", Now()) + run.Arquivo + "/";
+  }
+  run.Log.Value("Caminho", FPathBackup);
+  run.Pasta = DumpFolder(FPathBackup);
+  // The run goes on: each dump into the missing folder then fails with its own line.
+  if (!run.Pasta.Create()) run.Log.Line("-Não foi possível criar o diretório;");
+}
+
+void TDataBackup::VerificaBackupExistente(TExecucaoBackup& run) {
+  run.Log.Verifica("Backup existente");
+  // Only a name the caller chose repeats (the weekday's); the dated ones carry the second.
+  run.Rotaciona = !TrimBlanks(run.Caminho).empty();
+}
+
+bool TDataBackup::BackupDados(TExecucaoBackup& run) {
+  run.Log.Prepara("Backup DADOS");
+  if (run.Dados != 1) return true;
+  TDataSession& sessao = *GetSessao();
+  const TBancoBackup banco{"DADOS",
+                           sessao.ConDADOS,
+                           CaminhoBanco(sessao.ConDADOS),
+                           "DADOS.FBK",
+                           "-Não foi possível gerar o backup dos dados. ",
+                           "-Não foi possível copiar o arquivo dos dados. "};
+  run.Log.Value("Arquivo DADOS", banco.Caminho);
+  return BackupBanco(run, banco);
+}
+
+bool TDataBackup::BackupXml(TExecucaoBackup& run) {
+  run.Log.Prepara("Backup XML");
+  if (run.Xml != 1) return true;
+  TDataSession& sessao = *GetSessao();
+  const TBancoBackup banco{"XML",
+                           sessao.ConXML,
+                           XmlDatabasePath(CaminhoBanco(sessao.ConXML)),
+                           "XML.FBK",
+                           "-Não foi possível gerar o backup dos arquivos XML. ",
+                           "-Não foi possível copiar os arquivos XML. "};
+  run.Log.Value("Arquivo XML", banco.Caminho);
+  return BackupBanco(run, banco);
+}
+
+bool TDataBackup::BackupBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
+  switch (GetSessao()->Parametros().Parametro("BackupGbak", 1).AsInteger()) {
+    case 1:
+      run.Log.Line("-BackupGbak = 1;");
+      return GbakBanco(run, banco);
+    case 2:
+      run.Log.Line("-BackupGbak = 2;");
+      return CopiaBanco(run, banco);
+    default:
+      return true;  // the operator asked for no dump
+  }
+}
+
+bool TDataBackup::GbakBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
+  const std::string dump = run.Dump() + banco.Dump;
+  if (!GbakBackup(banco.Caminho, dump)) {
+    run.Log.Line(banco.FalhaGbak + run.Dump() + fs::path(banco.Caminho).filename().string() + ";");
+    // A server's path may also be a file of this computer, which gbak reads directly.
+    const std::string local = LocalDatabasePath(banco.Caminho);
+    if (local.empty()) return false;
+    run.Log.Line("-Tentativa de arquivo local;");
+    run.Log.Value(std::string("Arquivo ") + banco.Rotulo, local);
+    if (!GbakBackup(local, dump)) return false;
+  }
+  run.Pasta.Add(dump);
+  return true;
+}
+
+bool TDataBackup::CopiaBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
+  const std::string local = LocalDatabasePath(banco.Caminho);
+  const std::string origem = local.empty() ? banco.Caminho : local;
+  run.Log.Value(std::string("Arquivo ") + banco.Rotulo, origem);
+  const std::string destino = run.Dump() + fs::path(origem).filename().string();
+  const std::string gbak =
+      GetSessao()->Parametros().Parametro("BackupGbakExec", GbakStandardPlaces().front()).AsString();
+  std::string erro;
+  if (!CopyLiveDatabase(banco.Conexao, origem, destino, FindNbackup(gbak), LoginGbak(banco.Caminho), erro)) {
+    run.Log.Error(erro);
+    run.Log.Line(banco.FalhaCopia + destino + ";");
+    return false;
+  }
+  run.Pasta.Add(destino);
+  return true;
+}
+
+bool TDataBackup::GeraArquivoBackup(TExecucaoBackup& run) {
+  run.Log.Prepara("Arquivo(s) ZIP");
+  const TValue tipo = GetSessao()->Parametros().Parametro("BackupTpZip", 1);
+  run.Log.Value("BackupTpZip", tipo.AsString());
+  switch (tipo.AsInteger()) {
+    case 1:
+      return GeraArquivoZip(run) && PublicaArquivo(run);
+    case 2:
+      return GeraArquivoWinRAR(run) && PublicaArquivo(run);
+    default:
+      return true;  // no archive: the dumps stay where they are
+  }
+}
+
+bool TDataBackup::GeraArquivoZip(TExecucaoBackup& run) {
+  FPathBackup = run.Dump();
+  const BackupArchive archive = run.Archive();
+  archive.DiscardStaged();
+  ZipOptions options;
+  options.Level = 6;
+  std::string erro;
+  if (!WriteZipArchive(archive.StagedPath(), run.Pasta.Files(), erro, options)) {
+    run.Log.Line("-Não foi possível gerar o arquivo ZIP. " + archive.Path() + ";");
+    run.Log.Error(erro);
+    return false;
+  }
+  return true;
+}
+
+bool TDataBackup::GeraArquivoWinRAR(TExecucaoBackup& run) {
+  const std::string programa = GetSessao()->Aux().CaminhoExecWinRAR();
+  const std::string tamanho = GetSessao()->Parametros().Parametro("BackupAnexoTamanho", 25000).AsString();
+  const std::string argumentos =
+      "a -inul -ep -df -afzip -v" + tamanho + "k \"" + run.Dump() + run.Arquivo + "\" \"" + run.Dump() + "\"";
+  run.Log.Value("Argumentos WinRAR", argumentos);
+  const BackupArchive archive = run.Archive();
+  archive.DiscardStaged();
+  // The tool packs, then deletes (-df), everything in the folder: it must hold nothing
+  // but this run's dumps.
+  if (const std::string alheio = run.Pasta.Foreign(); !alheio.empty()) {
+    run.Log.Value("Arquivo de outra origem na pasta do backup", alheio);
+    run.Log.Line("-Erro ao executar comando no WinRAR;");
+    return false;
+  }
+
+  ProcessRequest pedido;
+  pedido.Program = programa;
+  pedido.Arguments = SplitArguments(argumentos);
+  const ProcessResult resultado = RunProcess(pedido);
+  if (!resultado.Succeeded()) {
+    if (!resultado.Started)
+      run.Log.Error(resultado.Error);
+    else if (resultado.Signal != 0)
+      run.Log.Value("WinRAR interrompido pelo sinal", resultado.Signal);
+    else
+      run.Log.Value("WinRAR terminou com o código de saída", resultado.ExitCode);
+    run.Log.Line("-Erro ao executar comando no WinRAR;");
+    return false;
+  }
+  return true;
+}
+
+bool TDataBackup::PublicaArquivo(TExecucaoBackup& run) {
+  const BackupArchive archive = run.Archive();
+  std::string erro;
+  if (!archive.Publish(run.Log, erro)) {
+    run.Log.Line("-Não foi possível gravar o arquivo. " + archive.Path() + ";");
+    run.Log.Error(erro);
+    return false;
+  }
+  run.Arquivado = true;
+  FPathBackup = run.PastaArquivo();
+  run.Arquivo += ".zip";
+  run.Log.Value("Local", FPathBackup + run.Arquivo);
+  return true;
+}
+
+void TDataBackup::LimpaPastaBackup(const TExecucaoBackup& run) {
+  // Without an archive the dumps are the backup, and they stay.
+  if (run.Arquivado) run.Pasta.RemoveOwn();
+}
+
+void TDataBackup::RegistraMarcador(const TExecucaoBackup& run) {
+  run.Log.Registra("Execução do backup");
+  UpdateSQL(GetSessao()->ConDADOS,
+            "INSERT INTO SISTEMA_REGISTRO (REGISTRO) VALUES (" + QuotedStr(BackupMarker(run.IdConfigBackup)) + ");");
+}
+
+bool TDataBackup::RegistraBackup(TExecucaoBackup& run) {
+  TDataSession& sessao = *GetSessao();
+  if (!SelectSQL(CdsSystemBackup, QrySystemBackup, "SELECT * FROM SYSTEM_BACKUP WHERE ID_BACKUP = -1;")) return false;
+  run.IdBackup = static_cast<int>(NovoID(sessao.ConDADOS, "GEN_ID_BACKUP"));
+  CdsSystemBackup.Append();
+  CdsSystemBackup.FieldByName("ID_BACKUP").SetAsInteger(run.IdBackup);
+  CdsSystemBackup.FieldByName("PATH").SetAsString(WithDelim(FPathBackup) + run.Arquivo);
+  CdsSystemBackup.FieldByName("CHECK_BASE").SetAsInteger(1);
+  CdsSystemBackup.FieldByName("DATAHORA").SetAsDateTime(Now());
+  CdsSystemBackup.Post();
+  return sessao.GravaAtualizacoes(CdsSystemBackup);
+}
+
+bool TDataBackup::AgendaEnvioNuvem(const TExecucaoBackup& run) {
+  run.Log.Verifica("Agendamento para envio à nuvem");
+  // A backup that holds the XML database is never uploaded.
+  if (!run.Nuvem || run.Xml != 0) return true;
+  run.Log.Registra("Agendamento para envio à nuvem");
+  return AgendaSeguimento(cmdBackupEnviarNuvem, run.IdBackup, nullptr);
+}
+
+bool TDataBackup::AgendaEnvioEmail(const TExecucaoBackup& run) {
+  run.Log.Verifica("Agendamento para envio por email");
+  if (run.Email == 0) return true;
+  run.Log.Registra("Agendamento para envio por email");
+  return AgendaSeguimento(cmdBackupEnviarEmail, run.IdBackup, nullptr);
+}
+
+bool TDataBackup::AgendaCopiaBackup(const TExecucaoBackup& run) {
+  run.Log.Verifica("Agendamento para geração de cópia do backup gerado");
+  if (run.Externo == 0) return true;
+  run.Log.Registra("Agendamento para geração de cópia do backup gerado");
+  return AgendaSeguimento(cmdBackupGerarCopia, run.IdBackup, &run.ExtCaminho);
+}
+
+bool TDataBackup::AgendaSeguimento(TComando FComando, int FIdBackup, const std::string* FExtCaminho) {
+  TDataSession& sessao = *GetSessao();
+  TDataTarefa tarefa(this, &sessao);
+  int idAgendamento = 0;
+  return tarefa.RegistraAgendamento(idAgendamento, sessao.Equipamento().EquiptoPC.IdEquipamento, ttaBackup, tagUnico,
+                                    FComando, Now(), 0) &&
+         tarefa.RegistraAgendamentoParametroInteger(idAgendamento, "ID_BACKUP", FIdBackup) &&
+         (!FExtCaminho || tarefa.RegistraAgendamentoParametroString(idAgendamento, "EXTCAMINHO", *FExtCaminho));
+}

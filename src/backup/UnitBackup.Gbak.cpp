@@ -1,0 +1,266 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "DatabaseDefaults.h"
+#include "backup/GbakTool.h"
+#include "backup/UnitBackup.Data.h"
+#include "common/FileHelpers.h"
+#include "platform/ProcessRunner.h"
+#include "service/LogLines.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const GbakPadrao = "/usr/bin/gbak";
+
+// gbak runs in its own folder, so a relative local path must not reach it as such. A
+// relative path with a colon is the host form and belongs to the server.
+std::string CaminhoGbak(const std::string& caminho) {
+  if (caminho.empty() || caminho.front() == '/' || caminho.find(':') != std::string::npos) return caminho;
+  return fs::absolute(caminho).lexically_normal().string();
+}
+
+// Anything at the path, a dangling link included.
+bool Ocupado(const std::string& caminho) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(caminho, ec));
+}
+
+std::string Remove(const std::string& caminho) {
+  std::error_code ec;
+  fs::remove(caminho, ec);
+  return ec ? "Não foi possível remover " + caminho + " (" + ec.message() + ")" : std::string();
+}
+
+// The file gbak writes until it is known to be whole. It sits beside the target, so
+// moving it into place is a rename on one file system; it is removed on every failure.
+class ArquivoParcial {
+ public:
+  explicit ArquivoParcial(const std::string& destino) : FCaminho(destino + ".partial") {}
+  ~ArquivoParcial() {
+    if (!FPublicado) Remove(FCaminho);
+  }
+  ArquivoParcial(const ArquivoParcial&) = delete;
+  ArquivoParcial& operator=(const ArquivoParcial&) = delete;
+
+  const std::string& Caminho() const { return FCaminho; }
+
+  // Creates it empty and private, so the dump is never readable by others, not even
+  // while gbak writes it (gbak keeps the mode of a file it overwrites).
+  std::string CriaPrivado() const {
+    const int fd = ::open(FCaminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return "Não foi possível criar " + FCaminho + " (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return {};
+  }
+
+  // Syncs the file and renames it to destino; without substituir a file that appeared
+  // at destino meanwhile makes this fail instead of being replaced.
+  std::string Publica(const std::string& destino, bool substituir) {
+    const int fd = ::open(FCaminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      const std::string erro = std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      return "Não foi possível gravar " + FCaminho + " (" + erro + ")";
+    }
+    ::close(fd);
+    const int movido = substituir
+                           ? ::rename(FCaminho.c_str(), destino.c_str())
+                           : ::renameat2(AT_FDCWD, FCaminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE);
+    if (movido != 0)
+      return "Não foi possível mover " + FCaminho + " para " + destino + " (" + std::strerror(errno) + ")";
+    FPublicado = true;
+    const int pasta = ::open(fs::path(destino).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (pasta >= 0) {
+      ::fsync(pasta);
+      ::close(pasta);
+    }
+    return {};
+  }
+
+ private:
+  std::string FCaminho;
+  bool FPublicado = false;
+};
+
+// gbak's own stderr says why it failed; its lines become one log line.
+std::string UmaLinha(const std::string& texto) {
+  std::string linha;
+  for (const char c : texto) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!linha.empty() && linha.back() != ' ') linha += ' ';
+    } else {
+      linha += c;
+    }
+  }
+  while (!linha.empty() && linha.back() == ' ') linha.pop_back();
+  return linha;
+}
+
+// True when gbak ran and ended with status 0; otherwise the reason is logged. The
+// output file alone cannot tell: gbak leaves a partial file when it fails midway.
+bool ExecutaGbak(const LogScope& log, const ProcessRequest& pedido) {
+  const ProcessResult resultado = RunProcess(pedido);
+  if (!resultado.Started) {
+    log.Error(resultado.Error);
+    return false;
+  }
+  if (resultado.Succeeded()) return true;
+  if (resultado.Signal != 0)
+    log.Value("GBak interrompido pelo sinal", resultado.Signal);
+  else
+    log.Value("GBak terminou com o código de saída", resultado.ExitCode);
+  const std::string mensagem = UmaLinha(resultado.StdErrTail);
+  if (!mensagem.empty()) log.Error(mensagem);
+  return false;
+}
+
+}  // namespace
+
+bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& FArquivoFBK) {
+  LogScope log(Name(), "GbakBackup");
+  try {
+    log.Value("FArquivoFDB", FArquivoFDB);
+    log.Value("FArquivoFBK", FArquivoFBK);
+    const std::string destino = fs::absolute(FArquivoFBK).lexically_normal().string();
+    ArquivoParcial parcial(destino);
+    // A dump left by an earlier run must never pass for this run's, so it goes first.
+    if (Ocupado(destino)) {
+      log.Line("-Arquivo FBK = " + FArquivoFBK + " jà existente, o sistema irá substituir;");
+      if (const std::string erro = Remove(destino); !erro.empty()) {
+        log.Error(erro);
+        return false;
+      }
+    }
+    if (const std::string erro = Remove(parcial.Caminho()); !erro.empty()) {
+      log.Error(erro);
+      return false;
+    }
+
+    const std::string gbak = LocalGbak(log);
+    if (gbak.empty()) return false;
+
+    log.Executa("GBak");
+    if (const std::string erro = parcial.CriaPrivado(); !erro.empty()) {
+      log.Error(erro);
+      return false;
+    }
+    // The embedded engine holds a database file for this process alone, so gbak could
+    // not read a database the session has open.
+    FechaConexoesLivres();
+    if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
+      return false;
+
+    log.Verifica("Arquivo FBK gerado");
+    if (!Ocupado(parcial.Caminho())) {
+      log.Line("-Arquivo FBK = " + FArquivoFBK + " não existente;");
+      return false;
+    }
+    const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
+    log.Value("Tamanho arquivo FBK", tamanho);
+    if (tamanho < 2) {
+      log.Line("-Tamanho do arquivo FBK inválido;");
+      return false;
+    }
+    if (const std::string erro = parcial.Publica(destino, true); !erro.empty()) {
+      log.Error(erro);
+      return false;
+    }
+    log.Result("Sim");
+    return true;
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return false;
+  }
+}
+
+bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string& FArquivoFDB) {
+  LogScope log(Name(), "GbakRestore");
+  try {
+    log.Value("FArquivoFBK", FArquivoFBK);
+    log.Value("FArquivoFDB", FArquivoFDB);
+    log.Line("Verifica: Arquivo FDB;");
+    const std::string destino = fs::absolute(FArquivoFDB).lexically_normal().string();
+    if (Ocupado(destino)) {
+      log.Line("-Arquivo FDB = " + FArquivoFDB + " jà existente;");
+      return false;
+    }
+    ArquivoParcial parcial(destino);
+    // Only an interrupted restore of this same target leaves this name behind.
+    if (const std::string erro = Remove(parcial.Caminho()); !erro.empty()) {
+      log.Error(erro);
+      return false;
+    }
+
+    log.Line("Verifica: Gbak.exe;");
+    const std::string gbak = LocalGbak(log);
+    if (gbak.empty()) return false;
+
+    log.Executa("GbakRestore");
+    // gbak builds the database under the partial name: a restore that fails midway must
+    // not leave a broken database where the product would open it.
+    if (!ExecutaGbak(log, {gbak, {"-R", CaminhoGbak(FArquivoFBK), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
+      return false;
+
+    log.Verifica("Arquivo FDB gerado");
+    if (!Ocupado(parcial.Caminho())) {
+      log.Line("-Arquivo FDB = " + FArquivoFDB + " não existente;");
+      return false;
+    }
+    const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
+    log.Value("Tamanho arquivo FDB", tamanho);
+    if (tamanho < 2) {
+      log.Line("-Tamanho do arquivo FDB inválido;");
+      return false;
+    }
+    if (const std::string erro = parcial.Publica(destino, false); !erro.empty()) {
+      log.Error(erro);
+      return false;
+    }
+    log.Result("Sim");
+    return true;
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return false;
+  }
+}
+
+std::string TDataBackup::LocalGbak(const LogScope& log) {
+  TDataSession* sessao = GetSessao();
+  const std::string configurado =
+      sessao ? sessao->Parametros().Parametro("BackupGbakExec", GbakPadrao).AsString() : std::string(GbakPadrao);
+  const std::string gbak = FindGbak(configurado);
+  if (gbak.empty()) log.Line("-GBak não encontrado = " + configurado + ";");
+  return gbak;
+}
+
+std::vector<std::pair<std::string, std::string>> TDataBackup::LoginGbak(const std::string& FArquivoFDB) {
+  std::string usuario, senha;
+  if (TDataSession* sessao = GetSessao()) {
+    const TConnectionParams& xml = sessao->ConXML.Params();
+    const TConnectionParams& login =
+        !FArquivoFDB.empty() && xml.Value("Database") == FArquivoFDB ? xml : sessao->ConDADOS.Params();
+    usuario = login.Value("User_Name");
+    senha = login.Value("Password");
+  }
+  if (usuario.empty()) usuario = TIRSEL_DB_USER_DEFAULT;
+  if (senha.empty()) senha = TIRSEL_DB_PASSWORD_DEFAULT;
+  return {{"ISC_USER", usuario}, {"ISC_PASSWORD", senha}};
+}
+
+void TDataBackup::FechaConexoesLivres() {
+  TDataSession* sessao = GetSessao();
+  if (!sessao) return;
+  for (TConnection* conexao : {&sessao->ConDADOS, &sessao->ConXML})
+    if (!conexao->InTransaction()) conexao->Close();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file that appears at its path whole or not at all: it is written under a temporary
+// name in the target's folder (mode 0600, whatever the umask) and renamed onto the target
+// by Commit once flushed and synced. Until then a file already at the target is left as
+// it is; an object that goes without a successful Commit removes its temporary file.
+//
+// Every call is checked. The first failure is kept in Error() as a sentence naming the
+// file and the cause; after it every call returns false and does nothing.
+class ZipOutputFile {
+ public:
+  explicit ZipOutputFile(std::string targetPath);
+  ~ZipOutputFile();
+  ZipOutputFile(const ZipOutputFile&) = delete;
+  ZipOutputFile& operator=(const ZipOutputFile&) = delete;
+
+  // Creates the temporary file.
+  bool Open();
+  // Appends at Offset().
+  bool Write(const void* data, std::size_t size);
+  // Overwrites bytes written before, at offset; Offset() does not change.
+  bool PatchAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Bytes written so far.
+  std::uint64_t Offset() const { return FOffset; }
+  // Flushes, syncs, closes and renames onto the target path.
+  bool Commit();
+
+  const std::string& Error() const { return FError; }
+  const std::string& TemporaryPath() const { return FTemporaryPath; }
+
+ private:
+  bool Flush();
+  void StartWriteback();
+  bool WriteAll(const unsigned char* data, std::size_t size);
+  bool Fail(const std::string& what, const std::string& name);
+  void SyncFolder();
+
+  std::string FTargetPath;
+  std::string FTemporaryPath;
+  int FFd = -1;
+  bool FCommitted = false;
+  std::uint64_t FOffset = 0;
+  std::uint64_t FWritebackFrom = 0;
+  std::vector<unsigned char> FBuffer;
+  std::string FError;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/DateTime.h"
+#include "service/ServiceLogGate.h"
+#include "session/db/TQuery.h"
+#include "session/db/TRowSet.h"
+
+class TDataSession;
+class TTarefa;
+
+// The backup service object: the session it owns, the handlers of the service manager's
+// requests, and the timer whose tick does all the work. Handlers and ticks never run at
+// the same time: the loop (ServiceLoop) holds back a request that arrives during a tick
+// until the tick has ended.
+class TTirselBackup {
+ public:
+  enum class TStatus { Stopped, Running, Paused, StopPending, PausePending };
+
+  // ServiceCreate: the session is created with the service and lives as long as it.
+  TTirselBackup();
+  ~TTirselBackup();
+  TTirselBackup(const TTirselBackup&) = delete;
+  TTirselBackup& operator=(const TTirselBackup&) = delete;
+
+  const std::string& Name() const { return FName; }
+
+  void ServiceStart();
+  void ServiceStop();
+  void ServicePause();
+  void ServiceContinue();
+  // One pass of the loop: session start, schedule generation, at most one due row run,
+  // session stop. Re-enables the timer only while the status is Running.
+  void TimerExecucaoTimer();
+
+  void VerificaTarefasExecutar();
+  // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
+  void ExecutaTarefa(int FIdTarefa);
+
+  TStatus Status() const { return FStatus; }
+  // Set by the loop; a tick reads it at its end.
+  void SetStatus(TStatus status) { FStatus = status; }
+  bool TimerEnabled() const { return FTimerEnabled; }
+  std::uint32_t Temporizador() const { return FTemporizador; }
+
+  TDateTime HoraVerificacao() const { return FHoraVerificacao; }
+  void SetHoraVerificacao(TDateTime value);
+  TDateTime HoraExecucao() const { return FHoraExecucao; }
+  void SetHoraExecucao(TDateTime value);
+
+ private:
+  void Log(const std::string& linha) const { FGate.AdicionaLog(linha); }
+  void CarregaTarefa(int FIdTarefa, TTarefa& tarefa);
+
+  const std::string FName = "TirselBackup";
+  ServiceLogGate FGate;
+  std::unique_ptr<TDataSession> FSession;
+  std::atomic<TStatus> FStatus{TStatus::Stopped};
+  std::atomic<bool> FTimerEnabled{false};
+  TDateTime FHoraVerificacao = 0;
+  TDateTime FHoraExecucao = 0;
+  std::int32_t FTempoVerificacao = 0;
+  std::int32_t FTempoExecucao = 0;
+  std::uint32_t FTemporizador = 60000;
+
+  TQuery QryExecAgendamento{"QryExecAgendamento"};
+  TRowSet CdsExecAgendamento{"CdsExecAgendamento", &QryExecAgendamento};
+  TQuery QryAgendParametro{"QryAgendParametro"};
+  TRowSet CdsAgendParametro{"CdsAgendParametro", &QryAgendParametro};
+};

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "FirebirdDatabase.h"
+#include "backup/GbakTool.h"
+#include "backup/UnitBackup.Data.h"
+#include "service/Log.h"
+#include "session/UnitSession.Parametro.Data.h"
+#include "support/SessionFixture.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every row of every table, with blobs as text, and every generator's value: what a
+// restore must give back.
+std::map<std::string, Rows> Snapshot(const std::string& database) {
+  std::map<std::string, Rows> snapshot;
+  const Rows tables = demo::QueryRows(database,
+                                      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                      "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+  for (const auto& table : tables) {
+    const Rows columns = demo::QueryRows(
+        database, "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF "
+                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "WHERE RF.RDB$RELATION_NAME = '" + table[0] + "' ORDER BY RF.RDB$FIELD_POSITION");
+    std::string select, order;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string name = "\"" + columns[i][0] + "\"";
+      select += (i ? ", " : "") + (columns[i][1] == "261" ? "CAST(" + name + " AS VARCHAR(8000))" : name);
+      order += (i ? ", " : "") + std::to_string(i + 1);
+    }
+    snapshot[table[0]] = demo::QueryRows(database, "SELECT " + select + " FROM \"" + table[0] + "\" ORDER BY " + order);
+  }
+  for (const auto& generator : demo::QueryRows(database, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                                                         "WHERE RDB$SYSTEM_FLAG = 0"))
+    snapshot["GEN " + generator[0]] =
+        demo::QueryRows(database, "SELECT GEN_ID(\"" + generator[0] + "\", 0) FROM RDB$DATABASE");
+  return snapshot;
+}
+
+class GbakTest : public SessionFixture {
+ protected:
+  void SetUp() override { Mark(); }
+  // Later reads of the log start here.
+  void Mark() { FMark = Log().size(); }
+
+  // The day's log since the test began, without moments and dash filling, and without
+  // the blocks of other modules nested in ours (the parameter reads).
+  Lines LogLines() const {
+    Lines lines;
+    const std::string text = Log();
+    std::string skipUntil;
+    for (std::size_t start = FMark, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      std::string line = text.substr(start + 25, end - start - 25);
+      const std::size_t fill = line.find_last_not_of('-');
+      if (fill != std::string::npos && fill + 1 < line.size() && line[fill] == ':') line.erase(fill + 1);
+      if (!skipUntil.empty()) {
+        if (line == skipUntil) skipUntil.clear();
+        continue;
+      }
+      if (!line.empty() && line.back() == ':' && line.front() != '-' && line.rfind("DataBackup.", 0) != 0) {
+        skipUntil = line.substr(0, line.size() - 1) + ";";
+        continue;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // An executable shell script standing in for gbak; $out is the file gbak is told to write.
+  std::string Gbak(const std::string& name, const std::string& body) const {
+    const std::string path = Saida.Path() + name;
+    WriteFileText(path, "#!/bin/sh\nfor out; do :; done\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+  void UsaGbak(const std::string& path) { Session.Parametros().GravaParametro("BackupGbakExec", path); }
+
+  static Lines FolderContent(const std::string& folder) {
+    Lines names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempFolder Saida;
+  TDataBackup Backup{nullptr, &Session};
+
+ private:
+  std::size_t FMark = 0;
+};
+
+TEST_F(GbakTest, ADumpRestoresIntoADatabaseWithTheSameRowsAndGenerators) {
+  Dados.Run("INSERT INTO TAREFA_AGENDAMENTO_PARAMETRO (ID_AGENDAMENTO, NOME, VSTRING, VTEXT, VDATETIME, VFLOAT) "
+            "VALUES (7, 'ARQUIVO', 'Terça', 'Relatório de ação: çãõ € ' || LPAD('', 3000, 'x'), "
+            "'2024-05-15 10:05:00.123', 12.3456);\n"
+            "SET GENERATOR GEN_ID_BACKUP TO 41;");
+  // The configured tool is missing, so the standard place serves; the setting stays.
+  UsaGbak("/nao/existe/gbak");
+  const std::string fbk = Saida.Path() + "DADOS.FBK";
+
+  ASSERT_TRUE(Backup.GbakBackup(Dados.Path(), fbk)) << Log();
+  const std::int64_t dump = static_cast<std::int64_t>(fs::file_size(fbk));
+  EXPECT_EQ(LogLines(), (Lines{"DataBackup.GbakBackup:", "-FArquivoFDB = " + Dados.Path() + ";",
+                               "-FArquivoFBK = " + fbk + ";", "-Executa: GBak;", "-Verifica: Arquivo FBK gerado;",
+                               "-Tamanho arquivo FBK = " + std::to_string(dump) + ";", "DataBackup.GbakBackup = Sim;",
+                               "DataBackup.GbakBackup;"}));
+  EXPECT_EQ(fs::status(fbk).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Dados.Value("SELECT VALOR FROM CONFIG_PARAMETRO WHERE PARAMETRO = 'BackupGbakExec'"), "/nao/existe/gbak");
+  // The session had the database open when gbak ran, and goes on working after it.
+  EXPECT_NO_THROW(Session.ConDADOS.Execute("SELECT COUNT(*) FROM PESSOAS"));
+
+  const std::string fdb = Saida.Path() + "RESTAURADO.FDB";
+  Mark();
+  ASSERT_TRUE(Backup.GbakRestore(fbk, fdb)) << Log();
+  EXPECT_EQ(LogLines(), (Lines{"DataBackup.GbakRestore:", "-FArquivoFBK = " + fbk + ";", "-FArquivoFDB = " + fdb + ";",
+                               "Verifica: Arquivo FDB;", "Verifica: Gbak.exe;", "-Executa: GbakRestore;",
+                               "-Verifica: Arquivo FDB gerado;",
+                               "-Tamanho arquivo FDB = " + std::to_string(fs::file_size(fdb)) + ";",
+                               "DataBackup.GbakRestore = Sim;", "DataBackup.GbakRestore;"}));
+  EXPECT_EQ(FolderContent(Saida.Path()), (Lines{"DADOS.FBK", "RESTAURADO.FDB"})) << "no partial file stays";
+
+  const auto original = Snapshot(Dados.Path());
+  ASSERT_EQ(original.at("PESSOAS").size(), 2u);
+  ASSERT_EQ(original.at("TAREFA_AGENDAMENTO_PARAMETRO").size(), 1u);
+  EXPECT_EQ(Snapshot(fdb), original);
+}
+
+TEST_F(GbakTest, TheLoginReachesGbakThroughItsEnvironmentOnly) {
+  WriteConfigIni("[DADOS]\nDatabase=" + Dados.Path() + "\nPassword=SenhaDados-1\n[XML]\nDatabase=" + XmlPath +
+                 "\nPassword=SenhaXml-2\n");
+  Session.ConXML.Execute("SELECT 1 FROM RDB$DATABASE");
+  UsaGbak(Gbak("gbak-registra", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/argumentos\"\n"
+                                "printf '%s %s\\n' \"$ISC_USER\" \"$ISC_PASSWORD\" >> \"$(dirname \"$0\")/login\"\n"
+                                "exec /usr/bin/gbak \"$@\""));
+
+  ASSERT_TRUE(Backup.GbakBackup(Dados.Path(), Saida.Path() + "DADOS.FBK")) << Log();
+  ASSERT_TRUE(Backup.GbakBackup(XmlPath, Saida.Path() + "XML.FBK")) << Log();
+  ASSERT_TRUE(Backup.GbakRestore(Saida.Path() + "XML.FBK", XmlPath + ".novo")) << Log();
+
+  EXPECT_EQ(ReadFileText(Saida.Path() + "login"), "SYSDBA SenhaDados-1\nSYSDBA SenhaXml-2\nSYSDBA SenhaDados-1\n");
+  const std::string arguments = ReadFileText(Saida.Path() + "argumentos");
+  EXPECT_EQ(arguments.find("Senha"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find("SYSDBA"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.rfind("-B\n" + Dados.Path() + "\n", 0), 0u) << arguments;
+  EXPECT_NE(arguments.find("-R\n" + Saida.Path() + "XML.FBK\n"), std::string::npos) << arguments;
+  EXPECT_EQ(Log().find("Senha"), std::string::npos);
+}
+
+TEST_F(GbakTest, AHostPrefixedDatabasePathReachesGbakUnchanged) {
+  UsaGbak(Gbak("gbak-host", "printf '%s' \"$2\" > \"$(dirname \"$0\")/banco\"; printf ab > \"$out\""));
+  EXPECT_TRUE(Backup.GbakBackup("servidor:/srv/base/DADOS.FDB", Saida.Path() + "DADOS.FBK")) << Log();
+  EXPECT_EQ(ReadFileText(Saida.Path() + "banco"), "servidor:/srv/base/DADOS.FDB");
+}
+
+TEST_F(GbakTest, ADumpCountsOnlyWhenGbakSucceedsAndLeavesAtLeastTwoBytes) {
+  struct Case {
+    const char* name;
+    const char* body;
+    bool result;
+    Lines after;  // the lines after "-Executa: GBak;"
+  };
+  const Case cases[] = {
+      {"exits 1 after writing 2 bytes", "printf ab > \"$out\"; echo 'gbak: ERROR: sem acesso' >&2; exit 1", false,
+       {"-GBak terminou com o código de saída = 1;", "-Erro = gbak: ERROR: sem acesso;"}},
+      {"is killed", "printf ab > \"$out\"; kill -9 $$", false, {"-GBak interrompido pelo sinal = 9;"}},
+      {"leaves 1 byte", "printf a > \"$out\"", false,
+       {"-Verifica: Arquivo FBK gerado;", "-Tamanho arquivo FBK = 1;", "-Tamanho do arquivo FBK inválido;"}},
+      {"removes its output", "rm \"$out\"", false,
+       {"-Verifica: Arquivo FBK gerado;", "-Arquivo FBK = {fbk} não existente;"}},
+      {"leaves 2 bytes", "printf ab > \"$out\"", true,
+       {"-Verifica: Arquivo FBK gerado;", "-Tamanho arquivo FBK = 2;", "DataBackup.GbakBackup = Sim;"}},
+  };
+  const std::string fbk = Saida.Path() + "dump/DADOS.FBK";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsaGbak(Gbak("gbak", c.body));
+    WriteFileText(fbk, "dump da semana passada");
+    Mark();
+    EXPECT_EQ(Backup.GbakBackup(Dados.Path(), fbk), c.result);
+
+    Lines expected{"DataBackup.GbakBackup:", "-FArquivoFDB = " + Dados.Path() + ";", "-FArquivoFBK = " + fbk + ";",
+                   "-Arquivo FBK = " + fbk + " jà existente, o sistema irá substituir;", "-Executa: GBak;"};
+    for (std::string line : c.after) {
+      if (const auto at = line.find("{fbk}"); at != std::string::npos) line.replace(at, 5, fbk);
+      expected.push_back(line);
+    }
+    expected.push_back("DataBackup.GbakBackup;");
+    EXPECT_EQ(LogLines(), expected);
+    EXPECT_EQ(FolderContent(Saida.Path() + "dump"), c.result ? Lines{"DADOS.FBK"} : Lines{});
+    if (c.result) {
+      EXPECT_EQ(ReadFileText(fbk), "ab");
+    }
+  }
+}
+
+TEST_F(GbakTest, RealGbakFailuresOnBadDatabasesLeaveNoDump) {
+  WriteFileText(Saida.Path() + "CORROMPIDO.FDB", std::string(64 * 1024, '\x5a'));
+  const std::string fbk = Saida.Path() + "dump/DADOS.FBK";
+  fs::create_directories(Saida.Path() + "dump");
+  for (const std::string& database : {Saida.Path() + "CORROMPIDO.FDB", Saida.Path() + "NAO_EXISTE.FDB"}) {
+    SCOPED_TRACE(database);
+    Mark();
+    EXPECT_FALSE(Backup.GbakBackup(database, fbk));
+    const Lines lines = LogLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "-GBak terminou com o código de saída = 1;");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("-Erro = gbak: ERROR:", 0), 0u) << lines[lines.size() - 2];
+    EXPECT_EQ(FolderContent(Saida.Path() + "dump"), Lines{});
+  }
+}
+
+TEST_F(GbakTest, ARestoreNeverReplacesAFileAndLeavesNothingWhenItFails) {
+  const std::string fbk = Saida.Path() + "DADOS.FBK";
+  const std::string fdb = Saida.Path() + "base/DADOS.FDB";
+  WriteFileText(fbk, std::string(4096, '\x01'));
+
+  // An existing database stays as it is, and gbak is not even started.
+  UsaGbak(Gbak("gbak-marca", "touch \"$(dirname \"$0\")/executado\"; exit 1"));
+  WriteFileText(fdb, "banco em uso");
+  Mark();
+  EXPECT_FALSE(Backup.GbakRestore(fbk, fdb));
+  EXPECT_EQ(LogLines(), (Lines{"DataBackup.GbakRestore:", "-FArquivoFBK = " + fbk + ";", "-FArquivoFDB = " + fdb + ";",
+                               "Verifica: Arquivo FDB;", "-Arquivo FDB = " + fdb + " jà existente;",
+                               "DataBackup.GbakRestore;"}));
+  EXPECT_EQ(ReadFileText(fdb), "banco em uso");
+  EXPECT_FALSE(fs::exists(Saida.Path() + "executado"));
+  fs::remove(fdb);
+
+  // A failing gbak, scripted or real on a dump that is no dump, leaves no database behind.
+  for (const std::string& gbak : {Gbak("gbak-falha", "printf ab > \"$out\"; exit 1"), std::string("/usr/bin/gbak")}) {
+    SCOPED_TRACE(gbak);
+    UsaGbak(gbak);
+    Mark();
+    EXPECT_FALSE(Backup.GbakRestore(fbk, fdb));
+    const Lines lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "-GBak terminou com o código de saída = 1;"), lines.end());
+    EXPECT_EQ(FolderContent(Saida.Path() + "base"), Lines{});
+  }
+}
+
+TEST(GbakToolTest, TheConfiguredToolServesWhileItIsThereThenTheFirstStandardPlaceThatHoldsOne) {
+  TempFolder folder;
+  const auto program = [&](const std::string& name, fs::perms perms = fs::perms::owner_all) {
+    WriteFileText(folder.Path() + name, "#!/bin/sh\n");
+    fs::permissions(folder.Path() + name, perms);
+    return folder.Path() + name;
+  };
+  const std::string configured = program("configurado");
+  const std::string first = program("primeiro");
+  const std::string second = program("segundo");
+  const std::string notRunnable = program("sem-execucao", fs::perms::owner_read);
+  fs::create_directories(folder.Path() + "pasta");
+  const std::string missing = folder.Path() + "nao-existe";
+
+  EXPECT_EQ(FindGbak(configured, {first, second}), configured);
+  EXPECT_EQ(FindGbak(missing, {missing, first, second}), first);
+  EXPECT_EQ(FindGbak(notRunnable, {folder.Path() + "pasta", second, first}), second);
+  EXPECT_EQ(FindGbak("", {missing}), "");
+  EXPECT_EQ(GbakStandardPlaces().front(), "/usr/bin/gbak");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Which due row a tick runs: the pick rule of the execution step, on the real binary.
+#include <gtest/gtest.h>
+
+#include "ServiceRun.h"
+
+namespace {
+
+class ServicePickTest : public ServiceRun {
+ protected:
+  void SetUp() override {
+    // Generation off: only the rows a case writes are in the schedule.
+    Execute("UPDATE CONFIG_PARAMETRO SET VALOR = '0' WHERE PARAMETRO = 'BackupModo';");
+    const ProcessResult first = Run("2024-05-15 09:00:00");
+    ASSERT_TRUE(first.Succeeded()) << first.StdErrTail;
+    Computer = std::stoi(Query("SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC").at(0).at(0));
+    Execute("INSERT INTO TAREFA (ID_TAREFA, TIPO, NOME) VALUES (-1, 'ttaBackup', 'Backup');");
+  }
+
+  // A row of a command the executor does not handle: each pick shows as one attempt.
+  void Row(int id, const std::string& moment, int computer = 0) {
+    Execute("INSERT INTO TAREFA_AGENDAMENTO (ID_AGENDAMENTO, ID_EQUIPAMENTO, ID_TAREFA, TIPO, COMANDO, AGENDAMENTO) "
+            "SELECT " + std::to_string(id) + ", " + std::to_string(computer ? computer : Computer) +
+            ", ID_TAREFA, 'tagUnico', 'cmdBackupEnviarAviso', '" + moment + "' FROM TAREFA;");
+  }
+  void Attempt(int id, const std::string& moment) {
+    Execute("INSERT INTO TAREFA_AGENDAMENTO_EXECUCAO (ID_AGENDAMENTO, DATAHORA) VALUES (" + std::to_string(id) +
+            ", '" + moment + "');");
+  }
+  std::string Attempts(int id) {
+    return Query("SELECT COUNT(*) FROM TAREFA_AGENDAMENTO_EXECUCAO WHERE ID_AGENDAMENTO = " + std::to_string(id) +
+                 " AND DATAHORA >= '2024-05-15 10:00:00'")
+        .at(0)
+        .at(0);
+  }
+
+  int Computer = 0;
+};
+
+TEST_F(ServicePickTest, TheEarliestDueRowRunsFirstAndOneRowPerTick) {
+  Row(1, "2024-05-15 10:20:00");
+  Row(2, "2024-05-15 10:10:00");
+  Run("2024-05-15 10:00:00");
+  EXPECT_EQ(Attempts(2), "1");
+  EXPECT_EQ(Attempts(1), "0");
+  EXPECT_NE(Log("20240515").find("-Comando não configurado. Tarefa não executada;"), std::string::npos);
+}
+
+TEST_F(ServicePickTest, ARowLessThanAnHourAheadQualifiesAndOneAnHourAheadDoesNot) {
+  Row(1, "2024-05-15 11:00:00");
+  Run("2024-05-15 10:00:00");
+  EXPECT_EQ(Attempts(1), "0");
+  EXPECT_NE(Log("20240515").find("-Nenhuma tarefa pendente para execução;"), std::string::npos);
+  Run("2024-05-15 10:01:00");
+  EXPECT_EQ(Attempts(1), "1");
+}
+
+TEST_F(ServicePickTest, ThreeAttemptsWaitAnHourFromTheLastOne) {
+  Row(1, "2024-05-15 08:00:00");
+  for (const char* moment : {"2024-05-15 09:20:00", "2024-05-15 09:25:00", "2024-05-15 09:30:00"}) Attempt(1, moment);
+  Run("2024-05-15 10:00:00");
+  EXPECT_EQ(Attempts(1), "0") << "30 minutes after the third attempt";
+  Run("2024-05-15 10:30:30");
+  EXPECT_EQ(Attempts(1), "1") << "an hour after it the allowance is 6";
+}
+
+TEST_F(ServicePickTest, RowsOfAnotherDayOrAnotherComputerAreNeverPicked) {
+  Execute("INSERT INTO CONFIG_EQUIPAMENTO (ID_CONFIGEQUIP, DESCRICAO) VALUES (900, 'OUTRO');"
+          "INSERT INTO CONFIG_EQUIPAMENTO_PC (ID_CONFIGEQUIP, SERVIDOR, PC_NOME, PC_CODIGO) "
+          "VALUES (900, 0, 'OUTRO', 'ABCDEF01');");
+  Row(1, "2024-05-14 23:59:00");
+  Row(2, "2024-05-15 10:00:00", 900);
+  Run("2024-05-15 10:05:00");
+  EXPECT_EQ(Attempts(1), "0");
+  EXPECT_EQ(Attempts(2), "0");
+}
+
+}  // namespace
