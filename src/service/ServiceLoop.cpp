@@ -1,5 +1,6 @@
 #include "service/ServiceLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -39,10 +40,13 @@ class Loop {
  private:
   void ArmTimer() { FNextTick = Clock::now() + std::chrono::milliseconds(FService.Temporizador()); }
 
+  // Never more than a second: the clock is read again after each wait, so a clock that
+  // jumps or runs faster (a test under faketime) moves the timer along with it.
   std::chrono::milliseconds TimeUntilTick() const {
-    if (FTick.joinable() || !FService.TimerEnabled()) return std::chrono::hours(1);
+    const std::chrono::milliseconds most(1000);
+    if (FTick.joinable() || !FService.TimerEnabled()) return most;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FNextTick - Clock::now());
-    return std::max(left, std::chrono::milliseconds(0));
+    return std::clamp(left, std::chrono::milliseconds(0), most);
   }
 
   void StartTick() {

@@ -11,6 +11,7 @@
 #include "service/ServiceLoop.h"
 #include "service/ServiceSwitches.h"
 #include "service/UnitService.h"
+#include "session/db/FbApi.h"
 
 int main(int argc, char** argv) {
   const TServiceSwitches switches = ParseServiceSwitches(argc, argv);
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   }
   std::clog << "TirselSvcBackup " << VersaoCompilada() << "\n";
   if (switches.Foreground) EspelhaLogNoTerminal(true);
+  fb::DeclineShutdownOnSignals();
 
   TTirselBackup service;
   const int status = switches.Once ? RunOnce(service) : RunServiceLoop(service);

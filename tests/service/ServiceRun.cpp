@@ -1,6 +1,14 @@
 #include "ServiceRun.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "FirebirdDatabase.h"
 
@@ -34,4 +42,46 @@ void ServiceRun::Execute(const std::string& script) const { demo::RunScript(Tree
 
 std::string ServiceRun::Log(const std::string& day) const {
   return ReadFileText(Tree.PastaPrograma + "Log/TirselSvcBackup" + day + ".log");
+}
+
+pid_t ServiceRun::Start(const std::string& fakeClock, const std::string& switchText) {
+  const std::string output = Temp.Path() + "saida.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    setenv("TZ", "America/Sao_Paulo", 1);
+    setenv("HOME", (Temp.Path() + "home").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", Documents().c_str(), 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    setenv("NO_FAKE_STAT", "1", 1);
+    // Preloaded directly rather than through the faketime command, so that signals sent
+    // to this process reach the service itself.
+    setenv("LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", 1);
+    setenv("FAKETIME", fakeClock.c_str(), 1);
+    execl(Tree.Executavel.c_str(), Tree.Executavel.c_str(), switchText.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+bool ServiceRun::WaitForLog(const std::string& day, const std::string& text, int seconds) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Log(day).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int ServiceRun::WaitForExit(pid_t pid, int seconds) const {
+  for (int i = 0; i < seconds * 50; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }

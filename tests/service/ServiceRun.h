@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "InstallTree.h"
@@ -19,6 +21,14 @@ class ServiceRun : public ::testing::Test {
   // Runs the service with the switch (ONCE by default) at the given local moment
   // ("2024-05-15 10:00:00").
   ProcessResult Run(const std::string& moment, const std::string& switchText = "-ONCE");
+  // Starts the service in the background under a faked clock running at the given speed
+  // ("@2024-05-15 10:00:00 x30"); its output goes to Temp/saida.txt.
+  pid_t Start(const std::string& fakeClock, const std::string& switchText);
+  // Waits up to the time for the log of the day to hold the text; false when it never did.
+  bool WaitForLog(const std::string& day, const std::string& text, int seconds = 60) const;
+  // The exit status of a started service, waiting up to the time; -1 when it did not end.
+  int WaitForExit(pid_t pid, int seconds = 30) const;
+
   // Every row of a SELECT on the tree's DADOS.FDB, columns as text.
   Rows Query(const std::string& select) const;
   void Execute(const std::string& script) const;

@@ -1,5 +1,7 @@
 #include "session/db/FbApi.h"
 
+#include <ibase.h>
+
 namespace fb {
 
 using namespace Firebird;
@@ -27,7 +29,14 @@ void CloseOrRelease(T* object, Close close) {
   status.dispose();
 }
 
+int DeclineSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
+
 }  // namespace
+
+void DeclineShutdownOnSignals() {
+  ISC_STATUS_ARRAY status{};
+  fb_shutdown_callback(status, DeclineSignalShutdown, fb_shut_confirmation, nullptr);
+}
 
 void CloseQuietly(ITransaction* object) {
   CloseOrRelease(object, [](ITransaction* o, CheckStatusWrapper* s) { o->rollback(s); });

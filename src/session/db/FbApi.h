@@ -71,6 +71,11 @@ void Handle<T>::Reset() {
   if (FObject) CloseQuietly(Release());
 }
 
+// The client library ends every attachment of the process when it gets SIGINT or
+// SIGTERM. The service answers those signals itself (a stop lets the running tick end),
+// so it declines that shutdown; call once at start.
+void DeclineShutdownOnSignals();
+
 // Days between 1858-11-17 (Firebird's day zero) and 1899-12-30 (the program's).
 constexpr int DayZeroOffset = 15018;
 
