@@ -127,6 +127,32 @@ bool ExecutaGbak(const LogScope& log, const ProcessRequest& pedido) {
 
 }  // namespace
 
+namespace {
+
+// gbak's output under its partial name: checked (present, at least 2 bytes) and then put
+// at its real name. tipo is "FBK" or "FDB" as the log lines name the file.
+bool PublicaSaida(const LogScope& log, ArquivoParcial& parcial, const std::string& destino, const std::string& mostrado,
+                  const std::string& tipo, bool substitui) {
+  log.Verifica("Arquivo " + tipo + " gerado");
+  if (!Ocupado(parcial.Caminho())) {
+    log.Line("-Arquivo " + tipo + " = " + mostrado + " não existente;");
+    return false;
+  }
+  const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
+  log.Value("Tamanho arquivo " + tipo, tamanho);
+  if (tamanho < 2) {
+    log.Line("-Tamanho do arquivo " + tipo + " inválido;");
+    return false;
+  }
+  if (const std::string erro = parcial.Publica(destino, substitui); !erro.empty()) {
+    log.Error(erro);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& FArquivoFBK) {
   LogScope log(Name(), "GbakBackup");
   try {
@@ -161,21 +187,7 @@ bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& 
     if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
       return false;
 
-    log.Verifica("Arquivo FBK gerado");
-    if (!Ocupado(parcial.Caminho())) {
-      log.Line("-Arquivo FBK = " + FArquivoFBK + " não existente;");
-      return false;
-    }
-    const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
-    log.Value("Tamanho arquivo FBK", tamanho);
-    if (tamanho < 2) {
-      log.Line("-Tamanho do arquivo FBK inválido;");
-      return false;
-    }
-    if (const std::string erro = parcial.Publica(destino, true); !erro.empty()) {
-      log.Error(erro);
-      return false;
-    }
+    if (!PublicaSaida(log, parcial, destino, FArquivoFBK, "FBK", true)) return false;
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {
@@ -212,21 +224,7 @@ bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string&
     if (!ExecutaGbak(log, {gbak, {"-R", CaminhoGbak(FArquivoFBK), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
       return false;
 
-    log.Verifica("Arquivo FDB gerado");
-    if (!Ocupado(parcial.Caminho())) {
-      log.Line("-Arquivo FDB = " + FArquivoFDB + " não existente;");
-      return false;
-    }
-    const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
-    log.Value("Tamanho arquivo FDB", tamanho);
-    if (tamanho < 2) {
-      log.Line("-Tamanho do arquivo FDB inválido;");
-      return false;
-    }
-    if (const std::string erro = parcial.Publica(destino, false); !erro.empty()) {
-      log.Error(erro);
-      return false;
-    }
+    if (!PublicaSaida(log, parcial, destino, FArquivoFDB, "FDB", false)) return false;
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {
