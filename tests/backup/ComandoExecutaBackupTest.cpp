@@ -19,6 +19,8 @@
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "support/DatabaseSnapshot.h"
+#include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
 
@@ -27,33 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Every row of every table and every generator's value: what a dump or a copy must give
-// back.
-std::map<std::string, Rows> Snapshot(const std::string& database) {
-  std::map<std::string, Rows> snapshot;
-  for (const auto& table : demo::QueryRows(database,
-                                           "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                           "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")) {
-    const Rows columns = demo::QueryRows(database,
-                                         "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF "
-                                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                         "WHERE RF.RDB$RELATION_NAME = '" +
-                                             table[0] + "' ORDER BY RF.RDB$FIELD_POSITION");
-    std::string select, order;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const std::string name = "\"" + columns[i][0] + "\"";
-      select += (i ? ", " : "") + (columns[i][1] == "261" ? "CAST(" + name + " AS VARCHAR(8000))" : name);
-      order += (i ? ", " : "") + std::to_string(i + 1);
-    }
-    snapshot[table[0]] = demo::QueryRows(database, "SELECT " + select + " FROM \"" + table[0] + "\" ORDER BY " + order);
-  }
-  for (const auto& generator :
-       demo::QueryRows(database, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"))
-    snapshot["GEN " + generator[0]] =
-        demo::QueryRows(database, "SELECT GEN_ID(\"" + generator[0] + "\", 0) FROM RDB$DATABASE");
-  return snapshot;
-}
 
 ProcessResult RunTool(const std::string& program, const Lines& arguments) {
   ProcessRequest request;
@@ -157,24 +132,7 @@ class ComandoExecutaBackupTest : public SessionFixture {
   // The command's own lines since Mark, without moments and dash filling, and without the
   // blocks of the operations it calls (gbak runs, parameter reads, schedule rows).
   Lines LogLines() const {
-    Lines lines;
-    const std::string text = Log();
-    std::string skipUntil;
-    for (std::size_t start = FMark, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      std::string line = text.substr(start + 25, end - start - 25);
-      const std::size_t fill = line.find_last_not_of('-');
-      if (fill != std::string::npos && fill + 1 < line.size() && line[fill] == ':') line.erase(fill + 1);
-      if (!skipUntil.empty()) {
-        if (line == skipUntil) skipUntil.clear();
-        continue;
-      }
-      if (!line.empty() && line.back() == ':' && line.front() != '-' && line != "DataBackup.ComandoExecutaBackup:") {
-        skipUntil = line.substr(0, line.size() - 1) + ";";
-        continue;
-      }
-      lines.push_back(line);
-    }
-    return lines;
+    return OwnLogLines(Log(), FMark, [](const std::string& line) { return line == "DataBackup.ComandoExecutaBackup:"; });
   }
   bool Logged(const std::string& line) const {
     const Lines lines = LogLines();
@@ -234,7 +192,7 @@ class ComandoExecutaBackupTest : public SessionFixture {
 };
 
 TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecordedWithTheRequestedFollowUps) {
-  const auto original = Snapshot(Dados.Path());
+  const auto original = DatabaseSnapshot(Dados.Path());
   const Argumentos args{"", "", 1, 1, 1, "/mnt/copias/", 1, "loja@example.com", 7, true};
 
   ASSERT_TRUE(Executa(args)) << Log();
@@ -285,7 +243,7 @@ TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecord
   for (const char* dump : {"DADOS", "XML"})
     ASSERT_TRUE(RunTool("/usr/bin/gbak", {"-r", extraido + dump + ".FBK", extraido + dump + ".FDB"}).Succeeded())
         << dump;
-  EXPECT_EQ(Snapshot(extraido + "DADOS.FDB"), original);
+  EXPECT_EQ(DatabaseSnapshot(extraido + "DADOS.FDB"), original);
 
   const Rows registros = Registros();
   ASSERT_EQ(registros.size(), 1u);
@@ -619,7 +577,7 @@ TEST_F(ComandoExecutaBackupTest, AHostPrefixedDatabaseIsCopiedOrDumpedFromItsLoc
                                      "case \"$2\" in *:*) echo 'gbak: ERROR: sem servidor' >&2; "
                                      "exit 1;; esac; exec /usr/bin/gbak \"$@\""));
   Parametro("BackupGbak", "2");
-  const auto original = Snapshot(Dados.Path());
+  const auto original = DatabaseSnapshot(Dados.Path());
   struct Case {
     const char* name;
     std::string modo;
@@ -658,7 +616,7 @@ TEST_F(ComandoExecutaBackupTest, AHostPrefixedDatabaseIsCopiedOrDumpedFromItsLoc
   // one is out of its backup lock.
   const std::string extraido = Ferramentas.Path() + "copia/";
   ASSERT_TRUE(RunTool("unzip", {"-q", pasta + "Modo2.zip", "-d", extraido}).Succeeded());
-  EXPECT_EQ(Snapshot(extraido + "DADOS.FDB"), original);
+  EXPECT_EQ(DatabaseSnapshot(extraido + "DADOS.FDB"), original);
   EXPECT_EQ(Dados.Value("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), "0");
   EXPECT_FALSE(fs::exists(Dados.Path() + ".delta"));
 }

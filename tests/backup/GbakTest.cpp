@@ -10,6 +10,8 @@
 #include "backup/UnitBackup.Data.h"
 #include "service/Log.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "support/DatabaseSnapshot.h"
+#include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
 
@@ -18,33 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Every row of every table, with blobs as text, and every generator's value: what a
-// restore must give back.
-std::map<std::string, Rows> Snapshot(const std::string& database) {
-  std::map<std::string, Rows> snapshot;
-  const Rows tables = demo::QueryRows(database,
-                                      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                      "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
-  for (const auto& table : tables) {
-    const Rows columns = demo::QueryRows(
-        database, "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF "
-                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                  "WHERE RF.RDB$RELATION_NAME = '" + table[0] + "' ORDER BY RF.RDB$FIELD_POSITION");
-    std::string select, order;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const std::string name = "\"" + columns[i][0] + "\"";
-      select += (i ? ", " : "") + (columns[i][1] == "261" ? "CAST(" + name + " AS VARCHAR(8000))" : name);
-      order += (i ? ", " : "") + std::to_string(i + 1);
-    }
-    snapshot[table[0]] = demo::QueryRows(database, "SELECT " + select + " FROM \"" + table[0] + "\" ORDER BY " + order);
-  }
-  for (const auto& generator : demo::QueryRows(database, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
-                                                         "WHERE RDB$SYSTEM_FLAG = 0"))
-    snapshot["GEN " + generator[0]] =
-        demo::QueryRows(database, "SELECT GEN_ID(\"" + generator[0] + "\", 0) FROM RDB$DATABASE");
-  return snapshot;
-}
 
 class GbakTest : public SessionFixture {
  protected:
@@ -55,24 +30,7 @@ class GbakTest : public SessionFixture {
   // The day's log since the test began, without moments and dash filling, and without
   // the blocks of other modules nested in ours (the parameter reads).
   Lines LogLines() const {
-    Lines lines;
-    const std::string text = Log();
-    std::string skipUntil;
-    for (std::size_t start = FMark, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      std::string line = text.substr(start + 25, end - start - 25);
-      const std::size_t fill = line.find_last_not_of('-');
-      if (fill != std::string::npos && fill + 1 < line.size() && line[fill] == ':') line.erase(fill + 1);
-      if (!skipUntil.empty()) {
-        if (line == skipUntil) skipUntil.clear();
-        continue;
-      }
-      if (!line.empty() && line.back() == ':' && line.front() != '-' && line.rfind("DataBackup.", 0) != 0) {
-        skipUntil = line.substr(0, line.size() - 1) + ";";
-        continue;
-      }
-      lines.push_back(line);
-    }
-    return lines;
+    return OwnLogLines(Log(), FMark, [](const std::string& line) { return line.rfind("DataBackup.", 0) == 0; });
   }
 
   // An executable shell script standing in for gbak; $out is the file gbak is told to write.
@@ -128,10 +86,10 @@ TEST_F(GbakTest, ADumpRestoresIntoADatabaseWithTheSameRowsAndGenerators) {
                                "DataBackup.GbakRestore = Sim;", "DataBackup.GbakRestore;"}));
   EXPECT_EQ(FolderContent(Saida.Path()), (Lines{"DADOS.FBK", "RESTAURADO.FDB"})) << "no partial file stays";
 
-  const auto original = Snapshot(Dados.Path());
+  const auto original = DatabaseSnapshot(Dados.Path());
   ASSERT_EQ(original.at("PESSOAS").size(), 2u);
   ASSERT_EQ(original.at("TAREFA_AGENDAMENTO_PARAMETRO").size(), 1u);
-  EXPECT_EQ(Snapshot(fdb), original);
+  EXPECT_EQ(DatabaseSnapshot(fdb), original);
 }
 
 TEST_F(GbakTest, TheLoginReachesGbakThroughItsEnvironmentOnly) {
