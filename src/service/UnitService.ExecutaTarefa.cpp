@@ -31,7 +31,7 @@ std::string Ordinal(int value, const std::string& text) { return std::to_string(
 }  // namespace
 
 void TTirselBackup::CarregaTarefa(int FIdTarefa, TTarefa& tarefa) {
-  const auto log = [this](const std::string& l) { Log(l); };
+  const LogScope::Writer log = Gate();
   // A failed selection is logged by SelectSQL and reads as a row without parameters.
   SelectSQL(CdsAgendParametro, QryAgendParametro,
             "SELECT * FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
@@ -84,7 +84,7 @@ void TTirselBackup::CarregaTarefa(int FIdTarefa, TTarefa& tarefa) {
 }
 
 void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
-  LogScope log(FName, "ExecutaTarefa", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "ExecutaTarefa", Gate());
   try {
     log.Value("FIdTarefa", FIdTarefa);
     SetHoraExecucao(Now());

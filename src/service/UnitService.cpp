@@ -30,14 +30,14 @@ void TTirselBackup::SetHoraExecucao(TDateTime value) {
 }
 
 void TTirselBackup::ServiceStart() {
-  LogScope log(FName, "ServiceStart", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "ServiceStart", Gate());
   log.Value("Started", true);
   FTimerEnabled = true;
   FStatus = TStatus::Running;
 }
 
 void TTirselBackup::ServiceStop() {
-  LogScope log(FName, "ServiceStop", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "ServiceStop", Gate());
   log.Value("ServiceStop", true);
   FTimerEnabled = false;
   FSession->SessionStop();
@@ -45,7 +45,7 @@ void TTirselBackup::ServiceStop() {
 }
 
 void TTirselBackup::ServicePause() {
-  LogScope log(FName, "ServicePause", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "ServicePause", Gate());
   log.Value("Paused", true);
   FTimerEnabled = false;
   FSession->SessionStop();
@@ -53,7 +53,7 @@ void TTirselBackup::ServicePause() {
 }
 
 void TTirselBackup::ServiceContinue() {
-  LogScope log(FName, "ServiceContinue", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "ServiceContinue", Gate());
   log.Value("Continued", true);
   FTimerEnabled = true;
   FStatus = TStatus::Running;
@@ -62,7 +62,7 @@ void TTirselBackup::ServiceContinue() {
 void TTirselBackup::TimerExecucaoTimer() {
   FTimerEnabled = false;
   {
-    LogScope log(FName, "TimerExecucaoTimer", [this](const std::string& l) { Log(l); });
+    LogScope log(FName, "TimerExecucaoTimer", Gate());
     try {
       FSession->SessionStart();
       QryExecAgendamento.SetConnection(&FSession->ConDADOS);
@@ -80,7 +80,7 @@ void TTirselBackup::TimerExecucaoTimer() {
 }
 
 void TTirselBackup::VerificaTarefasExecutar() {
-  LogScope log(FName, "VerificaTarefasExecutar", [this](const std::string& l) { Log(l); });
+  LogScope log(FName, "VerificaTarefasExecutar", Gate());
   try {
     SetHoraVerificacao(Now());
     TDataTarefa tarefas(nullptr, FSession.get());

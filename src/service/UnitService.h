@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/DateTime.h"
+#include "service/LogLines.h"
 #include "service/ServiceLogGate.h"
 #include "session/db/TQuery.h"
 #include "session/db/TRowSet.h"
@@ -54,6 +55,10 @@ class TTirselBackup {
 
  private:
   void Log(const std::string& linha) const { FGate.AdicionaLog(linha); }
+  // The service's operations write through its log gate.
+  LogScope::Writer Gate() const {
+    return [this](const std::string& linha) { Log(linha); };
+  }
   void CarregaTarefa(int FIdTarefa, TTarefa& tarefa);
 
   const std::string FName = "TirselBackup";
