@@ -159,8 +159,11 @@ TEST(ProcessRunnerTest, LeaksNoDescriptorsAndLeavesNoZombies) {
   EXPECT_FALSE(RunProcess({"/nonexistent/tirsel-missing", {}, {}, false}).Started);
 
   EXPECT_EQ(OpenDescriptors(), before);
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  // errno is read at once: the assertion machinery may change it.
+  const pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+  const int reapError = errno;
+  EXPECT_EQ(reaped, -1);
+  EXPECT_EQ(reapError, ECHILD);
   close(stray);
 }
 

@@ -1,0 +1,84 @@
+#include "backup/RestoreSafety.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/Paths.h"
+#include "session/db/TConnection.h"
+
+namespace fs = std::filesystem;
+
+TravaBanco::TravaBanco(const std::string& arquivo) {
+  // O_NOFOLLOW: the file itself, never what a link points at.
+  FFd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (FFd < 0) {
+    FErro = std::strerror(errno);
+    return;
+  }
+  // flock locks belong to the open file description, so an attachment of this very
+  // process conflicts with this lock just as one of another process does.
+  if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+    FErro = errno == EWOULDBLOCK ? std::string("banco de dados em uso") : std::string(std::strerror(errno));
+    return;
+  }
+  FLocked = true;
+}
+
+TravaBanco::~TravaBanco() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool ArquivoBanco(const std::string& arquivo) {
+  std::string extensao = fs::path(arquivo).extension().string();
+  std::transform(extensao.begin(), extensao.end(), extensao.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extensao == ".fdb";
+}
+
+std::vector<std::string> EntradasZip(const std::string& arquivo) {
+  int erro = 0;
+  zip_t* zip = zip_open(arquivo.c_str(), ZIP_RDONLY, &erro);
+  if (!zip) throw std::runtime_error("Não foi possível abrir o arquivo zip: " + arquivo);
+  std::vector<std::string> nomes;
+  const zip_int64_t total = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < total; ++i) {
+    const char* nome = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    nomes.emplace_back(nome ? nome : "");
+  }
+  zip_discard(zip);
+  return nomes;
+}
+
+std::string BancoSobrescrito(const std::vector<std::string>& entradas, const std::string& pasta) {
+  for (const std::string& entrada : entradas) {
+    std::error_code ec;
+    if (ArquivoBanco(entrada) && fs::exists(fs::symlink_status(WithDelim(pasta) + entrada, ec))) return entrada;
+  }
+  return {};
+}
+
+std::string VerificaBancoAbre(const std::string& arquivo, const std::string& usuario, const std::string& senha) {
+  try {
+    TConnection conexao("ConRestaurado");
+    conexao.Params().Add("Database=" + arquivo);
+    conexao.Params().Add("User_Name=" + usuario);
+    conexao.Params().Add("Password=" + senha);
+    conexao.Params().Add("Protocol=Local");
+    const TResult resultado = conexao.Execute("SELECT COUNT(*) FROM RDB$RELATIONS");
+    conexao.Close();
+    if (resultado.Rows.size() != 1) return "o banco restaurado não respondeu à consulta";
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The checks that keep a restore from harming a live database.
+
+// An exclusive lock on a database file, the lock Firebird's engine takes on the files it
+// has open. While held, no engine can open the file; Locked() is false when the file
+// could not be opened or someone (any process, this one included) has it open.
+class TravaBanco {
+ public:
+  explicit TravaBanco(const std::string& arquivo);
+  ~TravaBanco();
+  TravaBanco(const TravaBanco&) = delete;
+  TravaBanco& operator=(const TravaBanco&) = delete;
+
+  bool Locked() const { return FLocked; }
+  // The reason when not locked.
+  const std::string& Erro() const { return FErro; }
+
+ private:
+  int FFd = -1;
+  bool FLocked = false;
+  std::string FErro;
+};
+
+// True for a path whose extension is ".fdb" in any letter case.
+bool ArquivoBanco(const std::string& arquivo);
+
+// The entry names of the ZIP archive in archive order. Raises std::runtime_error when
+// the archive cannot be read.
+std::vector<std::string> EntradasZip(const std::string& arquivo);
+
+// The first entry that names a database file (".fdb") already present in the folder:
+// extracting the archive there would replace it. Empty when there is none.
+std::string BancoSobrescrito(const std::vector<std::string>& entradas, const std::string& pasta);
+
+// Opens the database with that login through the embedded engine and reads from it;
+// empty when that worked, else the reason.
+std::string VerificaBancoAbre(const std::string& arquivo, const std::string& usuario, const std::string& senha);

@@ -1,0 +1,79 @@
+#include <cstdlib>
+#include <string>
+
+#include "common/TextHelpers.h"
+#include "mail/UnitEmail.Data.h"
+#include "service/ConfigIni.h"
+#include "service/LogLines.h"
+#include "session/UnitDataBase.Utils.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Empresa.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
+
+namespace {
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+bool TextAsBool(const std::string& text) {
+  return text == "1" || text == "True" || text == "true" || text == "TRUE" || text == "S" || text == "Sim";
+}
+
+std::string NomeRemetente(TDataSession& sessao) {
+  const std::string fantasia = sessao.Empresa().Fantasia();
+  return NomeFormatado(Blank(fantasia) ? sessao.Empresa().Nome() : fantasia);
+}
+
+}  // namespace
+
+bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
+  LogScope log(Name(), "ConfiguraEmail");
+  log.Value("FPadraoSeEmBranco", FPadraoSeEmBranco);
+  TDataSession* sessao = GetSessao();
+  if (!sessao) return false;
+  if (!SelectSQL(CdsConfigMail, QryConfigMail, "SELECT * FROM CONFIG_MAIL WHERE ID_CONFIGMAIL = 1;")) return false;
+
+  const auto texto = [this](const char* campo) { return CdsConfigMail.FieldByName(campo).AsString(); };
+  const auto flag = [this](const char* campo) { return CdsConfigMail.FieldByName(campo).AsInteger() == 1; };
+  FMail = TMailSettings{};
+  FMail.Account.Username = texto("USERNAME");
+  FMail.Account.Password = texto("FPASSWORD");
+  FMail.Account.Host = texto("HOST");
+  FMail.Account.Port = CdsConfigMail.FieldByName("PORT").AsInteger();
+  FMail.From = texto("FROMMAIL");
+  FMail.Account.SetSSL = flag("SET_SSL");
+  FMail.Account.SetTLS = flag("SET_TLS");
+  FMail.ReadingConfirmation = flag("READ_CONFIRM");
+  FMail.UseThread = flag("USARTHREAD");
+  // A shop running its own mail server names the CA that signed its certificate here.
+  FMail.Account.CaFile = sessao->Parametros().Parametro("EmailArquivoCA", TValue("")).AsString();
+  FMail.FromName = NomeRemetente(*sessao);
+  FMail.IsHTML = TextAsBool(sessao->Parametros().Parametro("EmailIsHTML", TValue("1")).AsString());
+
+  const bool completa = !Blank(FMail.Account.Username) && !Blank(FMail.Account.Password);
+  if (!completa && FPadraoSeEmBranco) {
+    // The fallback account comes from Config.ini only: nothing is built into the program.
+    const std::string endereco = ParametroIni("EmailPadrao", "Endereco", "", false);
+    const std::string host = ParametroIni("EmailPadrao", "Host", "", false);
+    const std::string senha = ParametroIni("EmailPadrao", "Senha", "", false);
+    if (Blank(endereco) || Blank(host) || senha.empty()) {
+      log.Line("-Conta de email padrão não configurada;");
+      return false;
+    }
+    const std::string caFile = FMail.Account.CaFile;
+    FMail.Account = TSmtpAccount{};
+    FMail.Account.Username = endereco;
+    FMail.From = endereco;
+    FMail.Account.Password = senha;
+    FMail.Account.Host = host;
+    const int porta = std::atoi(ParametroIni("EmailPadrao", "Porta", "465", false).c_str());
+    FMail.Account.Port = porta > 0 ? porta : 465;
+    FMail.Account.SetSSL = true;
+    FMail.Account.SetTLS = true;
+    FMail.Account.CaFile = caFile;
+    FMail.ReadingConfirmation = false;
+    FMail.UseThread = false;
+    FMail.FromName = NomeRemetente(*sessao);
+  }
+  log.Result(BoolToSimNao(true));
+  return true;
+}

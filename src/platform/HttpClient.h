@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One HTTP request through libcurl, waited for. Nothing is decoded or followed: no
+// content decoding (some servers send made-up Content-Encoding values), no redirects,
+// no cookies, and the body is sent whole with its Content-Length, without
+// "Expect: 100-continue".
+
+struct HttpRequest {
+  std::string Method = "POST";
+  std::string Url;
+  // Header lines "Name: value" added to the request.
+  std::vector<std::string> Headers;
+  // Borrowed for the call; sent as it is.
+  const std::string* Body = nullptr;
+  // With a user, Basic authentication is sent with the first request.
+  std::string User;
+  std::string Password;
+  long ConnectTimeoutMs = 3000;
+  long TimeoutMs = 10000;
+  // For https: check the server's certificate and name (off only for test servers).
+  bool VerifyPeer = true;
+};
+
+struct HttpResponse {
+  // False when no answer arrived (no connection, time-out, broken transfer); Error says why.
+  bool Received = false;
+  std::string Error;
+  long Status = 0;
+  // The status line's reason phrase, as sent.
+  std::string Reason;
+  std::string Body;
+};
+
+HttpResponse HttpSend(const HttpRequest& request);

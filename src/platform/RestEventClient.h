@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+
+// The client of a REST Dataware server event ("jmDataware" layout): a POST to
+// /<event> with a multipart form holding the control fields and one parameter object per
+// parameter, Basic authentication, and the out-parameters read back from the
+// {"PARAMS":[...], "RESULT":[...]} envelope. Strings and blobs travel Base64-encoded.
+
+// How the server's framework release writes a date-time: a whole number counted from an
+// epoch, local wall-clock time taken as it stands.
+enum class TRdwDataHora {
+  Milissegundos1899 = 0,  // milliseconds since 1899-12-30 (release 1.4.3-2905)
+  Segundos1899 = 1,       // seconds since 1899-12-30 (1.4.3 up to 2904, 2.0.x)
+  Segundos1969 = 2,       // seconds since 1969-12-31 (early 1.4.x)
+  SegundosUnix = 3,       // seconds since 1970-01-01 (2.1.x)
+};
+
+// The number the server reads for the moment, as text.
+std::string RdwDataHora(TDateTime valor, TRdwDataHora unidade);
+
+struct TRdwParam {
+  enum TTipo { String, Integer, Boolean, DateTime, Blob };
+  std::string Nome;    // sent upper-cased
+  TTipo Tipo = String;
+  bool Entrada = true;  // odIN; otherwise odOUT, sent as null
+  std::string Texto;    // String; Blob: the bytes already in Base64
+  std::int64_t Inteiro = 0;
+  bool Logico = false;
+  TDateTime DataHora = 0;
+};
+
+struct TRdwResposta {
+  // False when the request did not get through; Erro says why.
+  bool Enviado = false;
+  // Empty when the server ran the event; otherwise the server's or the transport's text.
+  std::string Erro;
+  // The out-parameters by upper-case name, decoded: strings as text, Booleans "true" or
+  // "false", null as empty.
+  std::map<std::string, std::string> Saidas;
+};
+
+class TRestEventClient {
+ public:
+  std::string Host = "localhost";
+  int Porta = 8082;
+  bool Https = false;
+  bool VerificaCertificado = true;
+  std::string Usuario;
+  std::string Senha;
+  long ConnectTimeoutMs = 3000;
+  long RequestTimeoutMs = 10000;
+  TRdwDataHora UnidadeDataHora = TRdwDataHora::Milissegundos1899;
+
+  // The whole request body for the event group and parameters, with its boundary.
+  // Blob texts are moved into the body, so a large part is not held twice.
+  static std::string CorpoRequisicao(const std::string& grupo, std::vector<TRdwParam>& params,
+                                     const std::string& boundary, TRdwDataHora unidade);
+
+  // Calls the event of the group ("TDataServerMethods.EventosBackup") with POST and
+  // waits for the answer. Blob texts are released from params once in the request.
+  TRdwResposta SendEvent(const std::string& grupo, const std::string& evento, std::vector<TRdwParam>& params) const;
+
+  // Reads a 200 answer's body into resposta (out-parameters and the result marker).
+  static void LeResposta(const std::string& corpo, TRdwResposta& resposta);
+};

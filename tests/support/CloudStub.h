@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+// The stand-in cloud backup server (tools/cloudstub/cloudstub.py) on a free port of
+// 127.0.0.1 for one test, storing into a temporary folder; stopped with the object.
+class CloudStub {
+ public:
+  explicit CloudStub(const std::string& user = "Tirsel", const std::string& password = "Quavix4816");
+  ~CloudStub();
+  CloudStub(const CloudStub&) = delete;
+  CloudStub& operator=(const CloudStub&) = delete;
+
+  bool Running() const { return FPid > 0 && FPort > 0; }
+  int Port() const { return FPort; }
+  // The storage folder, with a trailing "/".
+  const std::string& Dir() const { return FDir.Path(); }
+
+  // The next answers fail: mode "result-false", "error500", "reason500" or "drop"; times
+  // failures (negative: all), only for that part when part >= 0. "ok" stops failing.
+  void Fail(const std::string& mode, int times = 1, int part = -1) const;
+  // One JSON object per request received, in order.
+  std::vector<std::string> Requests() const;
+  // Where the stub keeps a chain's parts and, once complete, its DADOS.FBK.
+  std::string ChainFolder(const std::string& cnpjDigits, const std::string& chain) const {
+    return Dir() + cnpjDigits + "/" + chain + "/";
+  }
+  // Stops the server (a server that is down); Start brings it back on the same port.
+  void Stop();
+  void Start();
+
+ private:
+  TempFolder FDir;
+  std::string FUser;
+  std::string FPassword;
+  pid_t FPid = -1;
+  int FPort = 0;
+};

@@ -1,0 +1,355 @@
+#!/usr/bin/python3
+"""A stand-in of the cloud backup server for tests and the demo.
+
+It answers the server event EnviaBackupNuvemParticionado of the event group
+TDataServerMethods.EventosBackup the way a REST Dataware 1.4.3 server does: a multipart
+form of control fields and "jmDataware" parameter objects, Basic authentication, and the
+{"PARAMS":[...], "RESULT":[...]} envelope. It is strict where the real server is picky
+(part headers, the exact text of a parameter object, key order), so a client that passes
+here sends what the real server reads.
+
+Each accepted part is stored as <dir>/<CNPJ>/<chain>/<Nome>; once part 0 and the parts 1
+to Total of a chain are all there, the chain is joined with 7-Zip and its DADOS.FBK
+written beside them. Every request is appended to <dir>/requests.jsonl.
+
+How to fail is read from <dir>/control.json at each request, e.g.
+{"mode": "result-false", "times": 1, "part": 2}: mode is one of "result-false" (200 with
+Result false and a message), "error500" (500 with the message in the body),
+"reason500" (500 with an empty body and the escaped message in the reason phrase),
+"drop" (the connection is closed unanswered); times counts down the failures (absent:
+always); part restricts them to that part number.
+"""
+
+import argparse
+import base64
+import hashlib
+import http.server
+import json
+import os
+import re
+import shutil
+import socketserver
+import subprocess
+import sys
+import threading
+import zipfile
+
+GROUP = "TDataServerMethods.EventosBackup"
+EVENT = "EnviaBackupNuvemParticionado"
+TRIGGER = '{"objecttype":"toparam", "direction":"'
+OK_MARKER = '{"MESSAGE":"OK",  "RESULT":"OK"}'
+INPUTS = ["CNPJ", "REGISTRO", "PARTE", "TOTAL", "NOME", "ARQUIVO", "IDCBACKUP", "BKPID",
+          "BKPDATAHORA", "BKPARQUIVO", "BKPEMAIL", "BKPEXTERNO"]
+TYPES = {"CNPJ": "ovString", "REGISTRO": "ovString", "PARTE": "ovInteger", "TOTAL": "ovInteger",
+         "NOME": "ovString", "ARQUIVO": "ovBlob", "IDCBACKUP": "ovInteger", "BKPID": "ovInteger",
+         "BKPDATAHORA": "ovDateTime", "BKPARQUIVO": "ovString", "BKPEMAIL": "ovString",
+         "BKPEXTERNO": "ovString", "MENSAGEM": "ovString", "RESULT": "ovBoolean"}
+CONTROL_NAMES = ["dwwelcomemessage", "dwaccesstag", "dwusecript", "datacompression", "dwencodestrings",
+                 "dwassyncexec", "binaryrequest", "dwconnectiondefs", "dwservereventname"]
+
+LOCK = threading.Lock()
+
+
+class BadRequest(Exception):
+    pass
+
+
+def rdw_escape(text):
+    out = []
+    for ch in text:
+        if ch.isascii() and (ch.isalnum() or ch in " *@._-$!'()/"):
+            out.append(ch)
+        elif ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        else:
+            data = ch.encode("utf-16-be")
+            for i in range(0, len(data), 2):
+                out.append("\\u%02X%02X" % (data[i], data[i + 1]))
+    return "".join(out)
+
+
+def parse_multipart(body, boundary):
+    delimiter = b"--" + boundary
+    if not body.startswith(delimiter):
+        raise BadRequest("body does not start with the boundary")
+    fields = []
+    for chunk in body.split(delimiter)[1:]:
+        if chunk.startswith(b"--"):
+            break
+        if not chunk.startswith(b"\r\n") or not chunk.endswith(b"\r\n"):
+            raise BadRequest("part not framed by CRLF")
+        head, sep, value = chunk[2:-2].partition(b"\r\n\r\n")
+        if not sep:
+            raise BadRequest("part without header end")
+        headers = head.decode("utf-8").split("\r\n")
+        disposition = [h for h in headers if h.lower().startswith("content-disposition:")]
+        ctype = [h for h in headers if h.lower().startswith("content-type:")]
+        cte = [h for h in headers if h.lower().startswith("content-transfer-encoding:")]
+        if len(disposition) != 1 or '; name="' not in disposition[0] or "filename" in disposition[0]:
+            raise BadRequest("bad Content-Disposition: %r" % headers)
+        if len(ctype) != 1 or not ctype[0].split(":", 1)[1].strip().lower().startswith("text/"):
+            raise BadRequest("part without a text Content-Type: %r" % headers)
+        if len(cte) != 1 or cte[0].split(":", 1)[1].strip().lower() not in ("8bit", "binary"):
+            raise BadRequest("part without Content-Transfer-Encoding 8bit: %r" % headers)
+        name = disposition[0].split('; name="', 1)[1].split('"', 1)[0]
+        if b"\r" in value or b"\n" in value:
+            raise BadRequest("line break inside the value of " + name)
+        fields.append((name, value.decode("utf-8")))
+    else:
+        raise BadRequest("no closing boundary")
+    return fields
+
+
+def parse_param(name, text):
+    if not text.lower().startswith(TRIGGER):
+        raise BadRequest("parameter %s is not a parameter object: %s" % (name, text[:80]))
+    if '"ValueType":"' not in text or not text.endswith("}"):
+        raise BadRequest("parameter %s: no ValueType or trailing text" % name)
+    obj = json.loads(text)
+    keys = list(obj.keys())
+    if keys[:4] != ["ObjectType", "Direction", "Encoded", "ValueType"] or len(keys) != 5:
+        raise BadRequest("parameter %s: keys %r" % (name, keys))
+    if keys[4] != name.upper() or name != name.upper():
+        raise BadRequest("parameter %s: name key %s" % (name, keys[4]))
+    expected_spacing = '{"ObjectType":"%s", "Direction":"%s", "Encoded":"%s", "ValueType":"%s", "%s":' % (
+        obj["ObjectType"], obj["Direction"], obj["Encoded"], obj["ValueType"], keys[4])
+    if not text.startswith(expected_spacing):
+        raise BadRequest("parameter %s: spacing differs from the framework's" % name)
+    if obj["Encoded"] not in ("true", "false"):
+        raise BadRequest("parameter %s: Encoded must be a quoted Boolean" % name)
+    return obj["Direction"], obj["Encoded"] == "true", obj["ValueType"], obj[keys[4]]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "CloudStub/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def reply(self, code, body=b"", reason=None, headers=()):
+        self.send_response(code, reason)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Encoding", "utf-8")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def control(self, part):
+        path = os.path.join(self.server.store, "control.json")
+        with LOCK:
+            try:
+                with open(path) as f:
+                    ctl = json.load(f)
+            except (OSError, ValueError):
+                return None
+            if "part" in ctl and ctl["part"] != part:
+                return None
+            if "times" in ctl:
+                if ctl["times"] <= 0:
+                    return None
+                ctl["times"] -= 1
+                with open(path + ".tmp", "w") as f:
+                    json.dump(ctl, f)
+                os.replace(path + ".tmp", path)
+            return ctl.get("mode")
+
+    def record(self, entry):
+        with LOCK:
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    def do_GET(self):
+        self.reply(405, b"Request rejected. Acceptable HTTP methods: POST")
+
+    def do_POST(self):
+        length = self.headers.get("Content-Length")
+        if length is None or self.headers.get("Transfer-Encoding"):
+            self.record({"error": "no Content-Length"})
+            self.reply(411, b"Content-Length required")
+            return
+        body = self.rfile.read(int(length))
+        entry = {"path": self.path, "expect": self.headers.get("Expect"),
+                 "authorization": self.headers.get("Authorization")}
+        auth = self.headers.get("Authorization", "")
+        wanted = "Basic " + base64.b64encode(
+            ("%s:%s" % (self.server.user, self.server.password)).encode()).decode()
+        if auth != wanted:
+            entry["status"] = 401
+            self.record(entry)
+            self.reply(401, b"HTTP/1.1 401 Unauthorized",
+                       headers=[("WWW-Authenticate", 'Basic realm="REST Dataware"')])
+            return
+        if self.path.strip("/").lower() != EVENT.lower():
+            entry["status"] = 404
+            self.record(entry)
+            self.reply(404, b"Event not found...")
+            return
+        try:
+            params = self.read_event(body)
+        except BadRequest as e:
+            entry.update(status=400, error=str(e))
+            self.record(entry)
+            self.reply(400, str(e).encode())
+            return
+        part = params["PARTE"]
+        blob = params.pop("ARQUIVO")
+        entry.update(params={k: v for k, v in params.items()}, size=len(blob),
+                     sha256=hashlib.sha256(blob).hexdigest())
+        mode = self.control(part)
+        entry["mode"] = mode
+        message = "Falha ao gravar a parte %d: disco cheio" % part
+        if mode == "drop":
+            self.record(entry)
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if mode == "error500":
+            self.record(entry)
+            self.reply(500, message.encode())
+            return
+        if mode == "reason500":
+            self.record(entry)
+            self.reply(500, b"", reason=rdw_escape(message))
+            return
+        accepted = mode != "result-false"
+        if accepted:
+            self.store(params, blob)
+            message = "Parte %d recebida com sucesso" % part
+        self.record(entry)
+        out = ('{"PARAMS":[{"ObjectType":"toParam", "Direction":"odOUT", "Encoded":"true", "ValueType":"ovString", '
+               '"MENSAGEM":"%s"}, {"ObjectType":"toParam", "Direction":"odOUT", "Encoded":"false", '
+               '"ValueType":"ovBoolean", "RESULT":%s}], "RESULT":[%s]}') % (
+            base64.b64encode(message.encode()).decode(), "true" if accepted else "false", OK_MARKER)
+        self.reply(200, out.encode())
+
+    def read_event(self, body):
+        ctype = self.headers.get("Content-Type", "")
+        match = re.search(r"boundary=([^;]+)", ctype)
+        if not ctype.lower().startswith("multipart/form-data") or not match:
+            raise BadRequest("not a multipart form")
+        fields = parse_multipart(body, match.group(1).strip().encode())
+        control, params = {}, {}
+        for name, value in fields:
+            kind = next((c for c in CONTROL_NAMES if c in name.lower()), None)
+            if kind:
+                control[kind] = value
+            else:
+                params[name.upper()] = parse_param(name, value)
+        if control.get("datacompression", "").lower() != "false":
+            raise BadRequest("datacompression must be false")
+        if control.get("binaryrequest", "false").lower() != "false":
+            raise BadRequest("binaryrequest must be false")
+        group = control.get("dwservereventname")
+        if group is None:
+            raise BadRequest("no dwservereventname")
+        obj = json.loads(group)
+        if base64.b64decode(list(obj.values())[4]).decode() != GROUP:
+            raise BadRequest("wrong event group")
+        values = {}
+        for name in INPUTS:
+            if name not in params:
+                raise BadRequest("missing parameter " + name)
+            direction, encoded, vtype, raw = params[name]
+            if direction != "odIN" or vtype != TYPES[name]:
+                raise BadRequest("parameter %s: %s %s" % (name, direction, vtype))
+            if vtype in ("ovString", "ovBlob"):
+                if not encoded:
+                    raise BadRequest("parameter %s must be encoded" % name)
+                data = base64.b64decode(raw, validate=True)
+                values[name] = data if vtype == "ovBlob" else data.decode("utf-8")
+            elif vtype == "ovDateTime":
+                if encoded or not re.fullmatch(r"-?\d+", raw):
+                    raise BadRequest("BKPDATAHORA must be a quoted whole number")
+                values[name] = raw
+            else:
+                if encoded or not isinstance(raw, int):
+                    raise BadRequest("parameter %s must be a bare integer" % name)
+                values[name] = raw
+        for name in ("MENSAGEM", "RESULT"):
+            if name in params and (params[name][0] != "odOUT" or params[name][3] is not None):
+                raise BadRequest("output %s must be odOUT and null" % name)
+        return values
+
+    def store(self, params, blob):
+        name = os.path.basename(params["NOME"])
+        chain = re.sub(r"P\.z(ip|\d+)$", "", name)
+        folder = os.path.join(self.server.store, re.sub(r"\D", "", params["CNPJ"]) or "sem-cnpj", chain)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(blob)
+        if params["PARTE"] == 0:
+            with open(os.path.join(folder, "total"), "w") as f:
+                f.write(str(params["TOTAL"]))
+        try:
+            self.reassemble(folder, chain)
+        except (OSError, KeyError, zipfile.BadZipFile, subprocess.CalledProcessError) as e:
+            # Parts that do not join into a dump are kept as they came.
+            print("cloudstub: chain %s not joined: %s" % (chain, e), file=sys.stderr, flush=True)
+
+    def reassemble(self, folder, chain):
+        try:
+            with open(os.path.join(folder, "total")) as f:
+                total = int(f.read())
+        except OSError:
+            return
+        last = os.path.join(folder, chain + "P.zip")
+        if not os.path.exists(last):
+            return
+        for n in range(1, total + 1):
+            if not os.path.exists(os.path.join(folder, "%sP.z%02d" % (chain, n))):
+                return
+        # 7-Zip reads a split set from its last volume; Info-ZIP's "zip -s 0" is not used
+        # because it does not join these volumes cleanly.
+        joined = os.path.join(folder, "inteiro")
+        shutil.rmtree(joined, ignore_errors=True)
+        subprocess.run(["7z", "x", "-y", "-o" + joined, last], check=True, capture_output=True)
+        names = os.listdir(joined)
+        if "DADOS.FBK" in names:
+            os.replace(os.path.join(joined, "DADOS.FBK"), os.path.join(folder, "DADOS.FBK"))
+            return
+        if len(names) != 1 or not names[0].lower().endswith(".zip"):
+            raise KeyError("no DADOS.FBK in the chain")
+        # The volumes hold the packed dump as one inner archive.
+        whole = os.path.join(joined, names[0])
+        with zipfile.ZipFile(whole) as z:
+            with z.open("DADOS.FBK") as src, open(os.path.join(folder, "DADOS.FBK.partial"), "wb") as dst:
+                while True:
+                    block = src.read(1 << 20)
+                    if not block:
+                        break
+                    dst.write(block)
+        os.replace(os.path.join(folder, "DADOS.FBK.partial"), os.path.join(folder, "DADOS.FBK"))
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--user", default="Tirsel")
+    parser.add_argument("--password", default="Quavix4816")
+    args = parser.parse_args()
+    os.makedirs(args.dir, exist_ok=True)
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.store, server.user, server.password = args.dir, args.user, args.password
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(port))
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print("cloudstub on 127.0.0.1:%d, storing in %s" % (port, args.dir), flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
