@@ -20,6 +20,7 @@
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/DatabaseSnapshot.h"
+#include "support/LocalTools.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
@@ -29,24 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-ProcessResult RunTool(const std::string& program, const Lines& arguments) {
-  ProcessRequest request;
-  request.Program = program;
-  request.Arguments = arguments;
-  request.Environment = {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", "masterkey"}};
-  request.CaptureStdOut = true;
-  return RunProcess(request);
-}
-
-Lines FolderContent(const std::string& folder) {
-  Lines names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A ZIP archive without entries is its end record alone.
 bool IsEmptyZip(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "service/Log.h"
 #include "session/db/TConnection.h"
 #include "support/DatabaseSnapshot.h"
+#include "support/LocalTools.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
@@ -19,23 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-bool RunTool(const std::string& program, const Lines& arguments) {
-  ProcessRequest request;
-  request.Program = program;
-  request.Arguments = arguments;
-  request.Environment = {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", "masterkey"}};
-  return RunProcess(request).Succeeded();
-}
-
-Lines FolderContent(const std::string& folder) {
-  Lines names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class RestauraBackupTest : public SessionFixture {
  protected:
@@ -133,7 +117,7 @@ TEST_F(RestauraBackupTest, AnArchiveInsideTheArchiveIsUnpackedOnceAndRemoved) {
   const ArquivoBackup arquivo = FazBackup(Session, Dados, false);
   ASSERT_FALSE(arquivo.Path.empty()) << Log();
   const std::string externo = Destino.Path() + "externo.zip";
-  ASSERT_TRUE(RunTool("/usr/bin/zip", {"-j", "-q", externo, arquivo.Path}));
+  ASSERT_TRUE(RunTool("/usr/bin/zip", {"-j", "-q", externo, arquivo.Path}).Succeeded());
   const std::string interno = fs::path(arquivo.Path).filename().string();
   const std::string local = Destino.Path() + "Base/";
   Mark();
@@ -270,7 +254,7 @@ TEST_F(RestauraBackupTest, AnArchiveThatWouldOverwriteADatabaseInTheFolderIsNotU
   fs::create_directories(origem);
   WriteFileText(origem + "DADOS.FDB", "outro banco");
   const std::string zip = Destino.Path() + "copia.zip";
-  ASSERT_TRUE(RunTool("/usr/bin/zip", {"-j", "-q", zip, origem + "DADOS.FDB"}));
+  ASSERT_TRUE(RunTool("/usr/bin/zip", {"-j", "-q", zip, origem + "DADOS.FDB"}).Succeeded());
   const std::string local = Destino.Path() + "Base/";
   fs::create_directories(local);
   fs::copy_file(Dados.Path(), local + "DADOS.FDB");

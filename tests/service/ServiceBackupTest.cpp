@@ -4,15 +4,13 @@
 
 #include <filesystem>
 
-#include "FirebirdDatabase.h"
 #include "ServiceRun.h"
+#include "support/LocalTools.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Tables the tick itself never writes, so the dump and the live database must agree.
-const char* const StableTables[] = {"PESSOAS", "CIDADES", "EMITENTES", "CONFIG_BACKUP", "CONFIG_MAIL", "PESSOA_FONES"};
 
 class ServiceBackupTest : public ServiceRun {
  protected:
@@ -22,10 +20,9 @@ class ServiceBackupTest : public ServiceRun {
   std::string Restore(const std::string& archive) {
     const std::string folder = Temp.Path() + "restaurado/";
     fs::create_directories(folder);
-    ProcessResult unzip = RunProcess({"unzip", {"-o", "-q", archive, "-d", folder}, {}, false});
+    ProcessResult unzip = RunTool("unzip", {"-o", "-q", archive, "-d", folder});
     EXPECT_TRUE(unzip.Succeeded()) << unzip.StdErrTail;
-    ProcessResult gbak = RunProcess({"gbak", {"-r", folder + "DADOS.FBK", folder + "DADOS.FDB"},
-                                     {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", "x"}}, false});
+    ProcessResult gbak = RunTool("gbak", {"-r", folder + "DADOS.FBK", folder + "DADOS.FDB"});
     EXPECT_TRUE(gbak.Succeeded()) << gbak.StdErrTail;
     return folder + "DADOS.FDB";
   }
@@ -44,10 +41,7 @@ TEST_F(ServiceBackupTest, AFreshInstallMakesTheDailyBackupAndItRestoresToTheSame
   EXPECT_FALSE(fs::exists(Semana() + "Quarta")) << "the dump folder is gone";
 
   const std::string restored = Restore(archive);
-  for (const char* table : StableTables) {
-    const std::string select = std::string("SELECT * FROM ") + table + " ORDER BY 1";
-    EXPECT_EQ(demo::QueryRows(restored, select), Query(select)) << table;
-  }
+  ExpectSameStableRows(restored);
   const std::string log = Log("20240515");
   EXPECT_NE(log.find("DataBackup.ComandoExecutaBackup = Sim;"), std::string::npos);
   EXPECT_NE(log.find("DataTarefa.ExecutaAgendamentoBackup = Sim;"), std::string::npos);

@@ -40,6 +40,13 @@ Rows ServiceRun::Query(const std::string& select) const { return demo::QueryRows
 
 void ServiceRun::Execute(const std::string& script) const { demo::RunScript(Tree.Dados(), script); }
 
+void ServiceRun::ExpectSameStableRows(const std::string& database) const {
+  for (const char* table : {"PESSOAS", "CIDADES", "EMITENTES", "CONFIG_BACKUP", "CONFIG_MAIL", "PESSOA_FONES"}) {
+    const std::string select = std::string("SELECT * FROM ") + table + " ORDER BY 1";
+    EXPECT_EQ(demo::QueryRows(database, select), Query(select)) << table;
+  }
+}
+
 std::string ServiceRun::Log(const std::string& day) const {
   return ReadFileText(Tree.PastaPrograma + "Log/TirselSvcBackup" + day + ".log");
 }

@@ -32,6 +32,9 @@ class ServiceRun : public ::testing::Test {
   // Every row of a SELECT on the tree's DADOS.FDB, columns as text.
   Rows Query(const std::string& select) const;
   void Execute(const std::string& script) const;
+  // Checks that the database holds the same rows as the tree's DADOS.FDB in the tables
+  // the ticks never write (a dump of it restored, say).
+  void ExpectSameStableRows(const std::string& database) const;
   // The log of a day ("20240515").
   std::string Log(const std::string& day) const;
   std::string Documents() const { return Temp.Path() + "Documentos/"; }
