@@ -135,6 +135,16 @@ TEST_F(NuvemBackupTest, AFourVolumeChainReachesTheServerWholeThroughFailuresInTh
        [this] { Parametro("TirselBackupRdwSenha", "Quavix4816"); }},
       {"server down", [this] { Stub.Stop(); }, "-Requisição não enviada;",
        [this] { Stub.Start(); }},
+      // The server keeps the part, but without the next row the chain would stop here:
+      // the part is sent again.
+      {"next row refused",
+       [this] {
+         Dados.Run("CREATE EXCEPTION E_SEM_AGENDA 'sem agenda';\nSET TERM ^ ;\n"
+                   "CREATE TRIGGER T_SEM_AGENDA FOR TAREFA_AGENDAMENTO_PARAMETRO BEFORE INSERT AS BEGIN "
+                   "IF (NEW.NOME = 'ARQUIVO') THEN EXCEPTION E_SEM_AGENDA; END^\nSET TERM ; ^\n");
+       },
+       "-Verifica: Agendamento para envio do próximo arquivo;",
+       [this] { Dados.Run("DROP TRIGGER T_SEM_AGENDA;\nDROP EXCEPTION E_SEM_AGENDA;"); }},
   };
   for (int parte = 1; parte <= 3; ++parte) {
     const std::string arquivo = Pendentes().back();
@@ -143,7 +153,9 @@ TEST_F(NuvemBackupTest, AFourVolumeChainReachesTheServerWholeThroughFailuresInTh
         SCOPED_TRACE(falha.caso);
         falha.prepara();
         EXPECT_FALSE(Envia(arquivo));
-        EXPECT_TRUE(Contains(Upload(), falha.linha)) << Log();
+        const Lines linhas = Upload();
+        EXPECT_TRUE(Contains(linhas, falha.linha)) << Log();
+        EXPECT_FALSE(Contains(linhas, "-\"EnviaBackupNuvemParticionado\" executado com sucesso;"));
         if (falha.desfaz) falha.desfaz();
         EXPECT_EQ(Pendentes().size(), 2u);
         EXPECT_TRUE(fs::exists(arquivo));
@@ -155,7 +167,7 @@ TEST_F(NuvemBackupTest, AFourVolumeChainReachesTheServerWholeThroughFailuresInTh
   EXPECT_EQ(Pendentes(), (Lines{volumes + nome + "P.z01", volumes + nome + "P.z02", volumes + nome + "P.z03"}));
   EXPECT_FALSE(fs::exists(volumes));
   // The refused login and the server that was down left no part behind at the server.
-  EXPECT_EQ(Partes(), (Lines{"0/3", "1/3", "2/3", "2/3", "2/3", "2/3", "3/3"}));
+  EXPECT_EQ(Partes(), (Lines{"0/3", "1/3", "2/3", "2/3", "2/3", "2/3", "2/3", "3/3"}));
   const std::string chegou = Stub.ChainFolder("34567891000184", nome) + "DADOS.FBK";
   ASSERT_TRUE(fs::exists(chegou));
   EXPECT_TRUE(ReadFileText(chegou) == ReadFileText(Dump()));
@@ -174,6 +186,27 @@ TEST_F(NuvemBackupTest, ADumpThatFitsOneVolumeIsOneRequestAndLeavesNothingBehind
   EXPECT_FALSE(fs::exists(TempDir() + nome + ".zip"));
   EXPECT_TRUE(fs::exists(backup.Path));
   EXPECT_TRUE(ReadFileText(Stub.ChainFolder("34567891000184", nome) + "DADOS.FBK") == ReadFileText(Dump()));
+}
+
+// The archiver is waited for but its outcome not read: only a command that cannot start
+// fails the split, and the retry prepares the volumes from the archive again.
+TEST_F(NuvemBackupTest, AnArchiverThatCannotStartFailsThePartAndARetryPreparesAgain) {
+  const ArquivoBackup backup = Backup(200 * 1024);
+  ASSERT_FALSE(backup.Path.empty()) << Log();
+  const std::string nome = fs::path(backup.Path).stem().string();
+  const std::string parado = Ferramentas.Path() + "arquivador-sem-permissao";
+  WriteFileText(parado, "#!/bin/sh\n");
+  fs::permissions(parado, fs::perms::owner_read | fs::perms::owner_write);
+  Parametro("BackupExecRAR", parado);
+
+  EXPECT_FALSE(Envia(backup.IdBackup));
+  EXPECT_TRUE(Contains(Upload(), "-Erro ao executar comando WinRAR;")) << Log();
+  EXPECT_FALSE(fs::exists(TempDir() + nome));
+  EXPECT_TRUE(Stub.Requests().empty());
+
+  Parametro("BackupExecRAR", TirselRar());
+  ASSERT_TRUE(Envia(backup.IdBackup)) << Log();
+  EXPECT_EQ(Partes(), (Lines{"0/0"}));
 }
 
 TEST_F(NuvemBackupTest, InputsThatCannotBeSentFailWithTheirLines) {
