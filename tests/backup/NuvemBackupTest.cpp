@@ -209,6 +209,21 @@ TEST_F(NuvemBackupTest, AnArchiverThatCannotStartFailsThePartAndARetryPreparesAg
   EXPECT_EQ(Partes(), (Lines{"0/0"}));
 }
 
+// zip numbers volumes past 99 as ".z100" on; every one of them is counted and sent.
+TEST_F(NuvemBackupTest, AChainOfMoreThan99VolumesIsSentToItsLastVolume) {
+  const std::string pasta = Ferramentas.Path() + "grande/";
+  fs::create_directories(pasta);
+  WriteFileText(pasta + "grandeP.zip", "fim");
+  for (int n = 1; n <= 100; ++n)
+    WriteFileText(pasta + "grandeP.z" + (n < 10 ? "0" : "") + std::to_string(n), "parte " + std::to_string(n));
+
+  ASSERT_TRUE(Envia(pasta + "grandeP.z99")) << Log();
+  EXPECT_EQ(Pendentes(), (Lines{pasta + "grandeP.z100"}));
+  ASSERT_TRUE(Envia(pasta + "grandeP.z100")) << Log();
+  EXPECT_EQ(Partes(), (Lines{"99/100", "100/100"}));
+  EXPECT_FALSE(fs::exists(pasta)) << "the chain ended at its last volume";
+}
+
 TEST_F(NuvemBackupTest, InputsThatCannotBeSentFailWithTheirLines) {
   const std::string semDump = Ferramentas.Path() + "copia.zip";
   WriteFileText(Ferramentas.Path() + "DADOS.FDB", "banco");
