@@ -264,8 +264,8 @@ CREATE TABLE CONFIG_MAIL (
   CONSTRAINT PK_CONFIG_MAIL PRIMARY KEY (ID_CONFIGMAIL)
 );
 
--- Stored messages; a row inserted without an identifier gets the next GEN_ID_EMAIL, which
--- the mail module then reads back as the generator's current value.
+-- Stored messages; a row inserted without an identifier gets the next GEN_ID_EMAIL. The mail
+-- module takes its identifier from the generator before its insert, in the same transaction.
 CREATE TABLE EMAIL (
   ID_EMAIL INTEGER NOT NULL,
   DATAHORA TIMESTAMP,

@@ -1,10 +1,12 @@
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
 #include "service/ConfigIni.h"
 #include "service/LogLines.h"
+#include "service/SecretsFile.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
@@ -51,10 +53,17 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
 
   const bool completa = !Blank(FMail.Account.Username) && !Blank(FMail.Account.Password);
   if (!completa && FPadraoSeEmBranco) {
-    // The fallback account comes from Config.ini only: nothing is built into the program.
-    const std::string endereco = ParametroIni("EmailPadrao", "Endereco", "", false);
-    const std::string host = ParametroIni("EmailPadrao", "Host", "", false);
-    const std::string senha = ParametroIni("EmailPadrao", "Senha", "", false);
+    // The fallback account comes from the settings files only: nothing is built into the
+    // program. Segredos.ini, private to the service, keeps the password out of Config.ini.
+    const std::optional<IniFile> segredos = AbreArquivoSegredos();
+    const auto padrao = [&segredos](const char* chave) {
+      if (segredos && segredos->ValueExists("EmailPadrao", chave))
+        return segredos->ReadString("EmailPadrao", chave, "");
+      return ParametroIni("EmailPadrao", chave, "", false);
+    };
+    const std::string endereco = padrao("Endereco");
+    const std::string host = padrao("Host");
+    const std::string senha = padrao("Senha");
     if (Blank(endereco) || Blank(host) || senha.empty()) {
       log.Line("-Conta de email padrão não configurada;");
       return false;
@@ -65,7 +74,7 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
     FMail.From = endereco;
     FMail.Account.Password = senha;
     FMail.Account.Host = host;
-    const int porta = std::atoi(ParametroIni("EmailPadrao", "Porta", "465", false).c_str());
+    const int porta = std::atoi(padrao("Porta").c_str());
     FMail.Account.Port = porta > 0 ? porta : 465;
     FMail.Account.SetSSL = true;
     FMail.Account.SetTLS = true;

@@ -55,8 +55,9 @@ class TDataEmail : public TDataPadrao {
   void RegistraAnexo(const std::string& FNome, const std::string& FArquivo);
 
   // Applies CONFIG_MAIL row 1 (or, when it has no user name or password and
-  // FPadraoSeEmBranco is set, the fallback account of Config.ini) to Mail(). False when
-  // the account cannot be read, or the fallback is needed and none is configured.
+  // FPadraoSeEmBranco is set, the fallback account of section EmailPadrao, each key from
+  // Segredos.ini when that file is private and holds it, else from Config.ini) to Mail().
+  // False when the account cannot be read, or the fallback is needed and none is configured.
   bool ConfiguraEmail(bool FPadraoSeEmBranco);
   const TMailSettings& Mail() const { return FMail; }
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mail/MailFixture.h"
+#include "session/db/TConnection.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -62,6 +67,64 @@ TEST_F(TDataEmailComposicao, AttachmentsAreNumberedUntilStoredThenCarryTheMessag
   EXPECT_EQ(Value("SELECT COUNT(*) FROM EMAIL_ANEXO WHERE ID_EMAIL <> " + id), "0");
   Sql("INSERT INTO EMAIL (PARA) VALUES ('depois@loja.com.br')");
   EXPECT_EQ(Value("SELECT COUNT(*) FROM EMAIL_ANEXO WHERE ID_EMAIL = " + id), "3");
+}
+
+// Another program storing messages through its own attachment at the same time takes
+// generator values between ours; each attachment must still land on its own message.
+TEST_F(TDataEmailComposicao, AttachmentsStayWithTheirMessageWhileAnotherConnectionInsertsMessages) {
+  TempFolder folder;
+  std::atomic<int> inserted{0};
+  std::atomic<bool> failed{false};
+  std::string failure;
+  std::jthread other([&](std::stop_token stop) {
+    try {
+      TConnection connection("ConOutroPrograma");
+      connection.Params().Add("Database=" + Dados.Path());
+      connection.Params().Add("User_Name=SYSDBA");
+      // Batches run inside the engine, so the generator, which no transaction holds back,
+      // moves all the time rather than once per round trip.
+      while (!stop.stop_requested()) {
+        connection.Execute(
+            "EXECUTE BLOCK AS DECLARE n INTEGER = 0; BEGIN WHILE (n < 50) DO BEGIN "
+            "INSERT INTO EMAIL (ID_EMAIL, PARA, ASSUNTO) VALUES (NULL, 'outro@loja.com.br', 'outro'); n = n + 1; "
+            "END END");
+        ++inserted;
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+      failed = true;
+    }
+  });
+
+  Rows expected;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string nome = "anexo-" + std::to_string(i) + ".zip", assunto = "mensagem " + std::to_string(i);
+    WriteFileText(folder.Path() + nome, nome);
+    TDataEmail email(nullptr, &Session);
+    email.NovoEmail();
+    email.RegistraEndereco("dono@loja.com.br");
+    email.RegistraAssunto(assunto);
+    email.RegistraAnexo(nome, folder.Path() + nome);
+    ASSERT_TRUE(email.DadosEmailOK());
+    // Each message is stored only once the other program has inserted since the last one.
+    for (const int seen = inserted; inserted == seen && !failed;) std::this_thread::yield();
+    ASSERT_TRUE(email.GravaDadosEmail()) << Log();
+    expected.push_back({assunto, nome});
+  }
+  other.request_stop();
+  other.join();
+  ASSERT_FALSE(failed) << failure;
+
+  Rows stored = Dados.Query(
+      "SELECT e.ASSUNTO, a.NOME FROM EMAIL_ANEXO a LEFT JOIN EMAIL e ON e.ID_EMAIL = a.ID_EMAIL");
+  std::sort(stored.begin(), stored.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(stored, expected);
+  EXPECT_NE(Dados.Value("SELECT COUNT(*) FROM EMAIL WHERE ASSUNTO = 'outro' AND ID_EMAIL BETWEEN "
+                        "(SELECT MIN(ID_EMAIL) FROM EMAIL WHERE ASSUNTO STARTING 'mensagem') AND "
+                        "(SELECT MAX(ID_EMAIL) FROM EMAIL WHERE ASSUNTO STARTING 'mensagem')"),
+            "0")
+      << "the other program's rows never came between ours";
 }
 
 TEST_F(TDataEmailComposicao, GravaDadosEmailRollsBackAndLogsTheError) {

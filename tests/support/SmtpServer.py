@@ -35,7 +35,9 @@ def free_port():
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and \
         auth_data.login.decode() == user and auth_data.password.decode() == password
-    return AuthResult(success=ok)
+    # handled=False: a refused login is answered with 535 at once, as real servers do;
+    # the default leaves the client waiting for a reply that never comes.
+    return AuthResult(success=ok, handled=False)
 
 
 class Handler:
