@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "backup/ZipArchiveWriter.h"
-#include "common/Base64.h"
 #include "common/Clock.h"
 #include "common/FileHelpers.h"
 #include "common/Paths.h"
@@ -96,18 +95,15 @@ void ExtraiEntrada(const std::string& arquivo, const std::string& entrada, const
   fs::rename(parcial, destino);
 }
 
-// The file as Base64, read in blocks so that the raw bytes are never whole in memory.
-std::string Base64Arquivo(const std::string& arquivo) {
-  std::ifstream entrada(arquivo, std::ios::binary);
-  if (!entrada) throw std::runtime_error("Não foi possível ler " + arquivo);
-  Base64Encoder codificador;
-  std::vector<char> bloco(3 << 18);
-  while (entrada) {
-    entrada.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
-    codificador.Add(bloco.data(), static_cast<std::size_t>(entrada.gcount()));
-  }
-  if (entrada.bad()) throw std::runtime_error("Não foi possível ler " + arquivo);
-  return codificador.Finish();
+// The part's bytes go into the request body as Base64 while it is built, never as a
+// text of their own beside it: that copy would add four thirds of a volume to the peak.
+TRdwParam Blob(const std::string& nome, const std::string& arquivo) {
+  if (!std::ifstream(arquivo, std::ios::binary)) throw std::runtime_error("Não foi possível ler " + arquivo);
+  TRdwParam p;
+  p.Nome = nome;
+  p.Tipo = TRdwParam::Blob;
+  p.CaminhoArquivo = arquivo;
+  return p;
 }
 
 TRdwParam Param(const std::string& nome, TRdwParam::TTipo tipo, bool entrada = true) {
@@ -244,7 +240,7 @@ bool TDataTirselBackupRDW::EnviaBackupNuvemParticionado(const std::string& FFile
                                   Inteiro("Parte", parte),
                                   Inteiro("Total", total),
                                   Texto("Nome", nome),
-                                  Texto("Arquivo", Base64Arquivo(arquivo), TRdwParam::Blob),
+                                  Blob("Arquivo", arquivo),
                                   Inteiro("IdcBackup", 0),
                                   Inteiro("BkpId", 0),
                                   Param("BkpDataHora", TRdwParam::DateTime),

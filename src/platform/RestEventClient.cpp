@@ -4,8 +4,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "common/Base64.h"
 #include "platform/HttpClient.h"
@@ -53,6 +57,26 @@ std::string Valor(const TRdwParam& p, TRdwDataHora unidade) {
     case TRdwParam::Blob: break;
   }
   return "\"" + p.Texto + "\"";
+}
+
+bool BlobDeArquivo(const TRdwParam& p) {
+  return p.Tipo == TRdwParam::Blob && p.Entrada && p.Texto.empty() && !p.CaminhoArquivo.empty();
+}
+
+// The Base64 text of n bytes.
+std::uintmax_t TamanhoBase64(std::uintmax_t n) { return (n + 2) / 3 * 4; }
+
+// The file's bytes as Base64, appended to corpo. Blocks are a multiple of three bytes, so
+// only the last one is padded and the pieces join into the text of the whole file.
+void AcrescentaBase64Arquivo(std::string& corpo, const std::string& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  if (!entrada) throw std::runtime_error("Não foi possível ler " + arquivo);
+  std::vector<char> bloco(3 << 18);
+  while (entrada) {
+    entrada.read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+    corpo += Base64Encode(std::string_view(bloco.data(), static_cast<std::size_t>(entrada.gcount())));
+  }
+  if (entrada.bad()) throw std::runtime_error("Não foi possível ler " + arquivo);
 }
 
 bool Codificado(TRdwParam::TTipo tipo) { return tipo == TRdwParam::String || tipo == TRdwParam::Blob; }
@@ -165,7 +189,13 @@ std::string RdwDataHora(TDateTime valor, TRdwDataHora unidade) {
 std::string TRestEventClient::CorpoRequisicao(const std::string& grupo, std::vector<TRdwParam>& params,
                                               const std::string& boundary, TRdwDataHora unidade) {
   std::size_t tamanho = 4096;
-  for (const TRdwParam& p : params) tamanho += p.Texto.size() + 512;
+  for (const TRdwParam& p : params) {
+    tamanho += p.Texto.size() + 512;
+    if (!BlobDeArquivo(p)) continue;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(p.CaminhoArquivo, ec);
+    if (!ec) tamanho += TamanhoBase64(bytes);
+  }
   std::string corpo;
   corpo.reserve(tamanho);
   corpo += Parte(boundary, "dwservereventname",
@@ -184,9 +214,13 @@ std::string TRestEventClient::CorpoRequisicao(const std::string& grupo, std::vec
                "\"\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
       corpo += Cabeca(p, nome, codificado);
       corpo += '"';
-      corpo += p.Texto;
+      if (BlobDeArquivo(p)) {
+        AcrescentaBase64Arquivo(corpo, p.CaminhoArquivo);
+      } else {
+        corpo += p.Texto;
+        std::string().swap(p.Texto);
+      }
       corpo += "\"}\r\n";
-      std::string().swap(p.Texto);
     } else {
       corpo += Parte(boundary, nome, Cabeca(p, nome, codificado) + Valor(p, unidade) + "}");
     }

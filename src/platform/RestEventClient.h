@@ -30,6 +30,9 @@ struct TRdwParam {
   TTipo Tipo = String;
   bool Entrada = true;  // odIN; otherwise odOUT, sent as null
   std::string Texto;    // String; Blob: the bytes already in Base64
+  // Blob without Texto: the file whose bytes are the value, encoded straight into the
+  // request body, so a large part never exists as a Base64 text of its own.
+  std::string CaminhoArquivo;
   std::int64_t Inteiro = 0;
   bool Logico = false;
   TDateTime DataHora = 0;
@@ -58,7 +61,8 @@ class TRestEventClient {
   TRdwDataHora UnidadeDataHora = TRdwDataHora::Milissegundos1899;
 
   // The whole request body for the event group and parameters, with its boundary.
-  // Blob texts are moved into the body, so a large part is not held twice.
+  // Blob texts are moved into the body and blob files read into it in blocks, so a large
+  // part is held once, as the body. A blob file that cannot be read raises.
   static std::string CorpoRequisicao(const std::string& grupo, std::vector<TRdwParam>& params,
                                      const std::string& boundary, TRdwDataHora unidade);
 
