@@ -370,7 +370,10 @@ int Run(const std::string& folderArg, std::uint64_t mib, bool keep) {
   std::printf("peak memory      %7.1f MiB at most (target < %.0f MiB = 3 x volume): %s\n", maxPeak, 3 * volume,
               maxPeak < 3 * volume ? "met" : "NOT met");
 
+  // The stub joins the chain after answering its last part.
   const std::string chegou = stub.ChainFolder() + "DADOS.FBK";
+  for (int i = 0; all && i < 1200 && !fs::exists(chegou); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const bool igual = all && fs::exists(chegou) && SameBytes(dump, chegou);
   std::printf("dump joined by the server equals DADOS.FBK: %s\n", igual ? "yes" : "NO");
 

@@ -168,8 +168,8 @@ TEST_F(NuvemBackupTest, AFourVolumeChainReachesTheServerWholeThroughFailuresInTh
   EXPECT_FALSE(fs::exists(volumes));
   // The refused login and the server that was down left no part behind at the server.
   EXPECT_EQ(Partes(), (Lines{"0/3", "1/3", "2/3", "2/3", "2/3", "2/3", "2/3", "3/3"}));
-  const std::string chegou = Stub.ChainFolder("34567891000184", nome) + "DADOS.FBK";
-  ASSERT_TRUE(fs::exists(chegou));
+  const std::string chegou = Stub.JoinedDump("34567891000184", nome);
+  ASSERT_FALSE(chegou.empty());
   EXPECT_TRUE(ReadFileText(chegou) == ReadFileText(Dump()));
 }
 
@@ -185,7 +185,7 @@ TEST_F(NuvemBackupTest, ADumpThatFitsOneVolumeIsOneRequestAndLeavesNothingBehind
   EXPECT_FALSE(fs::exists(TempDir() + nome));
   EXPECT_FALSE(fs::exists(TempDir() + nome + ".zip"));
   EXPECT_TRUE(fs::exists(backup.Path));
-  EXPECT_TRUE(ReadFileText(Stub.ChainFolder("34567891000184", nome) + "DADOS.FBK") == ReadFileText(Dump()));
+  EXPECT_TRUE(ReadFileText(Stub.JoinedDump("34567891000184", nome)) == ReadFileText(Dump()));
 }
 
 // The archiver is waited for but its outcome not read: only a command that cannot start

@@ -71,8 +71,8 @@ TEST_F(ServiceCloudTest, TheDailyBackupReachesTheServerInFourVolumesAndAFailedPa
   EXPECT_EQ(UploadRows(), (Rows{{"sim", "1"}, {"sim", "1"}, {"sim", "2"}, {"sim", "1"}}));
   EXPECT_FALSE(fs::exists(Volumes()));
 
-  const std::string joined = Stub.ChainFolder("34567891000184", "Quarta") + "DADOS.FBK";
-  ASSERT_TRUE(fs::exists(joined)) << Log("20240515");
+  const std::string joined = Stub.JoinedDump("34567891000184", "Quarta");
+  ASSERT_FALSE(joined.empty()) << Log("20240515");
   const ProcessResult original = RunTool("unzip", {"-p", archive, "DADOS.FBK"});
   ASSERT_TRUE(original.Succeeded());
   EXPECT_GT(original.StdOut.size(), 3u * 1024 * 1024);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +48,16 @@ void CloudStub::Start() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   FPid = -1;
+}
+
+std::string CloudStub::JoinedDump(const std::string& cnpjDigits, const std::string& chain, int seconds) const {
+  const std::string dump = ChainFolder(cnpjDigits, chain) + "DADOS.FBK";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!std::filesystem::exists(dump)) {
+    if (std::chrono::steady_clock::now() >= end) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return dump;
 }
 
 void CloudStub::Stop() {

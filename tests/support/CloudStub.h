@@ -30,6 +30,9 @@ class CloudStub {
   std::string ChainFolder(const std::string& cnpjDigits, const std::string& chain) const {
     return Dir() + cnpjDigits + "/" + chain + "/";
   }
+  // The chain's DADOS.FBK, which the stub joins after answering the last part: waits up to
+  // the time for it, then gives its path, or an empty text when it never appeared.
+  std::string JoinedDump(const std::string& cnpjDigits, const std::string& chain, int seconds = 60) const;
   // Stops the server (a server that is down); Start brings it back on the same port.
   void Stop();
   void Start();

@@ -10,7 +10,7 @@ here sends what the real server reads.
 
 Each accepted part is stored as <dir>/<CNPJ>/<chain>/<Nome>; once part 0 and the parts 1
 to Total of a chain are all there, the chain is joined with 7-Zip and its DADOS.FBK
-written beside them. Every request is appended to <dir>/requests.jsonl.
+written beside them, after the answer to the request that completed it. Every request is appended to <dir>/requests.jsonl.
 
 How to fail is read from <dir>/control.json at each request, e.g.
 {"mode": "result-false", "times": 1, "part": 2}: mode is one of "result-false" (200 with
@@ -48,6 +48,7 @@ CONTROL_NAMES = ["dwwelcomemessage", "dwaccesstag", "dwusecript", "datacompressi
                  "dwassyncexec", "binaryrequest", "dwconnectiondefs", "dwservereventname"]
 
 LOCK = threading.Lock()
+JOIN_LOCK = threading.Lock()
 
 
 class BadRequest(Exception):
@@ -285,11 +286,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if params["PARTE"] == 0:
             with open(os.path.join(folder, "total"), "w") as f:
                 f.write(str(params["TOTAL"]))
-        try:
-            self.reassemble(folder, chain)
-        except (OSError, KeyError, zipfile.BadZipFile, subprocess.CalledProcessError) as e:
-            # Parts that do not join into a dump are kept as they came.
-            print("cloudstub: chain %s not joined: %s" % (chain, e), file=sys.stderr, flush=True)
+        # Joining a large chain takes longer than the client waits for its answer, so it
+        # runs after the answer, one chain at a time.
+        threading.Thread(target=self.join, args=(folder, chain), daemon=True).start()
+
+    def join(self, folder, chain):
+        with JOIN_LOCK:
+            try:
+                self.reassemble(folder, chain)
+            except (OSError, KeyError, zipfile.BadZipFile, subprocess.CalledProcessError) as e:
+                # Parts that do not join into a dump are kept as they came.
+                print("cloudstub: chain %s not joined: %s" % (chain, e), file=sys.stderr, flush=True)
 
     def reassemble(self, folder, chain):
         try:
