@@ -61,8 +61,7 @@ TEST_F(ServiceBackupTest, NextWeeksRunKeepsLastWeeksArchiveAsOld) {
 TEST_F(ServiceBackupTest, AFailingDumpLeavesThePreviousArchiveAndTheRowPendingWithOneMoreAttempt) {
   ASSERT_TRUE(Run("2024-05-15 10:00:00").Succeeded());
   const std::string first = ReadFileText(Semana() + "Quarta.zip");
-  Execute("UPDATE OR INSERT INTO CONFIG_PARAMETRO (ID_PARAMETRO, PARAMETRO, VALOR, DESCRICAO) "
-          "VALUES (-1, 'BackupGbakExec', '/bin/false', 'BackupGbakExec') MATCHING (PARAMETRO);");
+  Parametro("BackupGbakExec", "/bin/false");
   ASSERT_TRUE(Run("2024-05-22 10:00:00").Succeeded());
   EXPECT_EQ(ReadFileText(Semana() + "Quarta.zip"), first);
   EXPECT_FALSE(fs::exists(Semana() + "Quarta.old"));

@@ -20,8 +20,7 @@ class ServiceCloudTest : public ServiceRun {
                                       {"TirselBackupRdwHost", "127.0.0.1"},
                                       {"TirselBackupRdwPorta", std::to_string(Stub.Port())},
                                       {"BackupNuvemTamanho", "1"}})
-      Execute("UPDATE OR INSERT INTO CONFIG_PARAMETRO (ID_PARAMETRO, PARAMETRO, VALOR, DESCRICAO) VALUES (-1, '" +
-              nome + "', '" + valor + "', '" + nome + "') MATCHING (PARAMETRO);");
+      Parametro(nome, valor);
     // About 3.4 MiB of random bytes that no compression shrinks: with 1 MiB volumes the
     // packed dump needs four of them.
     Execute(
@@ -35,11 +34,6 @@ class ServiceCloudTest : public ServiceRun {
         "SET TERM ;^\n");
   }
 
-  // Runs one tick at the moment and checks that it ended normally.
-  void Tick(const std::string& moment) {
-    const ProcessResult run = Run(moment);
-    ASSERT_TRUE(run.Succeeded()) << run.StdErrTail;
-  }
   // The upload rows' states in schedule order: "executed" ("sim"/"não") and attempts.
   Rows UploadRows() const {
     return Query("SELECT IIF(EXECUCAO IS NULL, 'não', 'sim'), TENTATIVAS FROM VIEW_GRID_AGENDAMENTO "

@@ -19,11 +19,6 @@ using Parametros = std::vector<std::pair<std::string, std::string>>;
 
 class ServiceCopyRestoreTest : public ServiceRun {
  protected:
-  void Tick(const std::string& moment) {
-    const ProcessResult run = Run(moment);
-    ASSERT_TRUE(run.Succeeded()) << run.StdErrTail;
-  }
-
   // A one-off backup row of this computer, as another program of the shop would queue it;
   // parameters whose value is all digits are integers.
   void Row(int id, const std::string& comando, const std::string& moment, const Parametros& parametros) {

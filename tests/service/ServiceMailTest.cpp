@@ -30,10 +30,6 @@ class ServiceMailTest : public ServiceRun {
     Execute("UPDATE CONFIG_BACKUP SET DIA = " + std::to_string(weekday) + ", HORA = '" + hhmm +
             "', EMAIL = 1 WHERE ID_CONFIGBACKUP = 1;");
   }
-  void Tick(const std::string& moment) {
-    const ProcessResult run = Run(moment);
-    ASSERT_TRUE(run.Succeeded()) << run.Error << run.StdErrTail;
-  }
   // The archive of the one recorded backup and the subject its mail carries.
   void RecordedBackup(std::string& archive, std::string& subject) const {
     const Rows rows = Query("SELECT PATH, DATAHORA FROM SYSTEM_BACKUP");

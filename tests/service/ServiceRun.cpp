@@ -36,9 +36,19 @@ ProcessResult ServiceRun::Run(const std::string& moment, const std::string& swit
   return RunProcess(request);
 }
 
+void ServiceRun::Tick(const std::string& moment) {
+  const ProcessResult run = Run(moment);
+  ASSERT_TRUE(run.Succeeded()) << run.Error << run.StdErrTail;
+}
+
 Rows ServiceRun::Query(const std::string& select) const { return demo::QueryRows(Tree.Dados(), select); }
 
 void ServiceRun::Execute(const std::string& script) const { demo::RunScript(Tree.Dados(), script); }
+
+void ServiceRun::Parametro(const std::string& nome, const std::string& valor) const {
+  Execute("UPDATE OR INSERT INTO CONFIG_PARAMETRO (ID_PARAMETRO, PARAMETRO, VALOR, DESCRICAO) VALUES (-1, '" + nome +
+          "', '" + valor + "', '" + nome + "') MATCHING (PARAMETRO);");
+}
 
 void ServiceRun::ExpectSameStableRows(const std::string& database) const {
   for (const char* table : {"PESSOAS", "CIDADES", "EMITENTES", "CONFIG_BACKUP", "CONFIG_MAIL", "PESSOA_FONES"}) {

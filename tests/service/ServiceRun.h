@@ -21,6 +21,8 @@ class ServiceRun : public ::testing::Test {
   // Runs the service with the switch (ONCE by default) at the given local moment
   // ("2024-05-15 10:00:00").
   ProcessResult Run(const std::string& moment, const std::string& switchText = "-ONCE");
+  // One tick (-ONCE) at the moment, which must end normally.
+  void Tick(const std::string& moment);
   // Starts the service in the background under a faked clock running at the given speed
   // ("@2024-05-15 10:00:00 x30"); its output goes to Temp/saida.txt.
   pid_t Start(const std::string& fakeClock, const std::string& switchText);
@@ -32,6 +34,8 @@ class ServiceRun : public ::testing::Test {
   // Every row of a SELECT on the tree's DADOS.FDB, columns as text.
   Rows Query(const std::string& select) const;
   void Execute(const std::string& script) const;
+  // Writes a parameter of CONFIG_PARAMETRO, as the product's programs do.
+  void Parametro(const std::string& nome, const std::string& valor) const;
   // Checks that the database holds the same rows as the tree's DADOS.FDB in the tables
   // the ticks never write (a dump of it restored, say).
   void ExpectSameStableRows(const std::string& database) const;
