@@ -49,20 +49,20 @@ TEST_F(ServiceBackupTest, AFreshInstallMakesTheDailyBackupAndItRestoresToTheSame
 }
 
 TEST_F(ServiceBackupTest, NextWeeksRunKeepsLastWeeksArchiveAsOld) {
-  ASSERT_TRUE(Run("2024-05-15 10:00:00").Succeeded());
+  Tick("2024-05-15 10:00:00");
   const std::string first = ReadFileText(Semana() + "Quarta.zip");
   ASSERT_FALSE(first.empty());
-  ASSERT_TRUE(Run("2024-05-22 10:00:00").Succeeded());
+  Tick("2024-05-22 10:00:00");
   EXPECT_EQ(ReadFileText(Semana() + "Quarta.old"), first);
   EXPECT_TRUE(fs::exists(Semana() + "Quarta.zip"));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM SYSTEM_BACKUP"), (Rows{{"2"}}));
 }
 
 TEST_F(ServiceBackupTest, AFailingDumpLeavesThePreviousArchiveAndTheRowPendingWithOneMoreAttempt) {
-  ASSERT_TRUE(Run("2024-05-15 10:00:00").Succeeded());
+  Tick("2024-05-15 10:00:00");
   const std::string first = ReadFileText(Semana() + "Quarta.zip");
   Parametro("BackupGbakExec", "/bin/false");
-  ASSERT_TRUE(Run("2024-05-22 10:00:00").Succeeded());
+  Tick("2024-05-22 10:00:00");
   EXPECT_EQ(ReadFileText(Semana() + "Quarta.zip"), first);
   EXPECT_FALSE(fs::exists(Semana() + "Quarta.old"));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM SYSTEM_BACKUP"), (Rows{{"1"}}));

@@ -38,7 +38,8 @@ ProcessResult ServiceRun::Run(const std::string& moment, const std::string& swit
 
 void ServiceRun::Tick(const std::string& moment) {
   const ProcessResult run = Run(moment);
-  ASSERT_TRUE(run.Succeeded()) << run.Error << run.StdErrTail;
+  ASSERT_TRUE(run.Succeeded()) << "exit " << run.ExitCode << ", signal " << run.Signal << ": " << run.Error
+                               << run.StdErrTail << run.StdOut.substr(run.StdOut.size() > 4096 ? run.StdOut.size() - 4096 : 0);
 }
 
 Rows ServiceRun::Query(const std::string& select) const { return demo::QueryRows(Tree.Dados(), select); }
