@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "FirebirdDatabase.h"
+#include "support/Faketime.h"
 
 ServiceRun::ServiceRun() {
   demo::InstallTreeOptions options;
@@ -22,16 +23,12 @@ ServiceRun::ServiceRun() {
 
 ProcessResult ServiceRun::Run(const std::string& moment, const std::string& switchText) {
   ProcessRequest request;
-  request.Program = "faketime";
-  request.Arguments = {moment, Tree.Executavel, switchText};
-  request.Environment = {{"TZ", "America/Sao_Paulo"},
-                         {"HOME", Temp.Path() + "home"},
-                         {"XDG_DOCUMENTS_DIR", Documents()},
-                         // libfaketime is preloaded ahead of the sanitizer's runtime; its stat
-                         // wrappers can crash at exit, and the monotonic clock needs no shift.
-                         {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-                         {"NO_FAKE_STAT", "1"},
-                         {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+  request.Program = Tree.Executavel;
+  request.Arguments = {switchText};
+  request.Environment = FaketimeEnvironment("@" + moment, "verify_asan_link_order=0:detect_leaks=0");
+  request.Environment.insert(request.Environment.end(), {{"TZ", "America/Sao_Paulo"},
+                                                         {"HOME", Temp.Path() + "home"},
+                                                         {"XDG_DOCUMENTS_DIR", Documents()}});
   request.CaptureStdOut = true;
   return RunProcess(request);
 }
