@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "common/Paths.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "common/DateTime.h"
 #include "common/NomeArquivoSeguro.h"
 #include "common/Paths.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
@@ -57,7 +57,7 @@ bool TDataBackup::ComandoGeraCopiaBackup(int FIdBackup, const std::string& FExtC
   log.Value("FIdBackup", FIdBackup);
   log.Value("FLocalCopia", FExtCaminho);
   log.Prepara("Dados do backup");
-  TDataSession& sessao = *GetSessao();
+  TDataSession& sessao = Sessao();
   const auto registro =
       SelectSQL(sessao.ConDADOS, "SELECT * FROM SYSTEM_BACKUP WHERE ID_BACKUP = " + std::to_string(FIdBackup) + "; ");
   if (registro->IsEmpty()) {

@@ -8,7 +8,7 @@
 #include "common/DateTime.h"
 #include "common/EmailValidator.h"
 #include "mail/UnitEmail.Data.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
@@ -29,7 +29,7 @@ std::string PrimeiroValor(TConnection& conexao, const std::string& sql) {
 bool TDataBackup::ComandoEnviaBackupEmail(int FIdBackup) {
   LogScope log(Name(), "ComandoEnviaBackupEmail");
   log.Value("FIdBackup", FIdBackup);
-  TDataSession& sessao = *GetSessao();
+  TDataSession& sessao = Sessao();
   TConnection& conexao = sessao.ConDADOS;
 
   log.Prepara("Dados do backup");

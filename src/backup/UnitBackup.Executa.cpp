@@ -3,21 +3,22 @@
 #include <filesystem>
 #include <utility>
 
+#include "archive/RarCommand.h"
+#include "archive/ZipArchiveWriter.h"
 #include "backup/BackupArchive.h"
 #include "backup/BackupNames.h"
 #include "backup/DatabaseCopy.h"
 #include "backup/DumpFolder.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
-#include "backup/ZipArchiveWriter.h"
 #include "common/Clock.h"
 #include "common/NomeArquivoSeguro.h"
 #include "common/Paths.h"
 #include "common/TextHelpers.h"
 #include "platform/ProcessRunner.h"
-#include "platform/RarCommand.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
@@ -25,7 +26,6 @@
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "session/db/EDatabaseError.h"
-#include "tasks/UnitTarefa.Data.h"
 
 namespace fs = std::filesystem;
 
@@ -147,7 +147,7 @@ void TDataBackup::DefinePastaBackup(TExecucaoBackup& run) {
   if (!TrimBlanks(run.Caminho).empty()) {
     FPathBackup = WithDelim(run.Caminho) + run.Arquivo;
   } else {
-    TDataSession& sessao = *GetSessao();
+    TDataSession& sessao = Sessao();
     std::string pasta = PastaUsuarioDocumentos();
     if (sessao.Parametros().Parametro("MatrizBancoUnico", 1).AsInteger() != 1) {
       const std::string empresa = NomeArquivoSeguro(sessao.Empresa().Nome());
@@ -170,7 +170,7 @@ void TDataBackup::VerificaBackupExistente(TExecucaoBackup& run) {
 bool TDataBackup::BackupDados(TExecucaoBackup& run) {
   run.Log.Prepara("Backup DADOS");
   if (run.Dados != 1) return true;
-  TDataSession& sessao = *GetSessao();
+  TDataSession& sessao = Sessao();
   const TBancoBackup banco{"DADOS",
                            sessao.ConDADOS,
                            CaminhoBanco(sessao.ConDADOS),
@@ -184,7 +184,7 @@ bool TDataBackup::BackupDados(TExecucaoBackup& run) {
 bool TDataBackup::BackupXml(TExecucaoBackup& run) {
   run.Log.Prepara("Backup XML");
   if (run.Xml != 1) return true;
-  TDataSession& sessao = *GetSessao();
+  TDataSession& sessao = Sessao();
   const TBancoBackup banco{"XML",
                            sessao.ConXML,
                            XmlDatabasePath(CaminhoBanco(sessao.ConXML)),
@@ -196,7 +196,7 @@ bool TDataBackup::BackupXml(TExecucaoBackup& run) {
 }
 
 bool TDataBackup::BackupBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
-  switch (GetSessao()->Parametros().Parametro("BackupGbak", 1).AsInteger()) {
+  switch (Sessao().Parametros().Parametro("BackupGbak", 1).AsInteger()) {
     case 1:
       run.Log.Line("-BackupGbak = 1;");
       return GbakBanco(run, banco);
@@ -229,7 +229,7 @@ bool TDataBackup::CopiaBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
   run.Log.Value(std::string("Arquivo ") + banco.Rotulo, origem);
   const std::string destino = run.Dump() + fs::path(origem).filename().string();
   const std::string gbak =
-      GetSessao()->Parametros().Parametro("BackupGbakExec", GbakStandardPlaces().front()).AsString();
+      Sessao().Parametros().Parametro("BackupGbakExec", GbakStandardPlaces().front()).AsString();
   std::string erro;
   if (!CopyLiveDatabase(banco.Conexao, origem, destino, FindNbackup(gbak), LoginGbak(banco.Caminho), erro)) {
     run.Log.Error(erro);
@@ -242,7 +242,7 @@ bool TDataBackup::CopiaBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
 
 bool TDataBackup::GeraArquivoBackup(TExecucaoBackup& run) {
   run.Log.Prepara("Arquivo(s) ZIP");
-  const TValue tipo = GetSessao()->Parametros().Parametro("BackupTpZip", 1);
+  const TValue tipo = Sessao().Parametros().Parametro("BackupTpZip", 1);
   run.Log.Value("BackupTpZip", tipo.AsString());
   switch (tipo.AsInteger()) {
     case 1:
@@ -270,8 +270,8 @@ bool TDataBackup::GeraArquivoZip(TExecucaoBackup& run) {
 }
 
 bool TDataBackup::GeraArquivoWinRAR(TExecucaoBackup& run) {
-  const std::string programa = GetSessao()->Aux().CaminhoExecWinRAR();
-  const std::string tamanho = GetSessao()->Parametros().Parametro("BackupAnexoTamanho", 25000).AsString();
+  const std::string programa = Sessao().Aux().CaminhoExecWinRAR();
+  const std::string tamanho = Sessao().Parametros().Parametro("BackupAnexoTamanho", 25000).AsString();
   const std::string argumentos =
       "a -inul -ep -df -afzip -v" + tamanho + "k \"" + run.Dump() + run.Arquivo + "\" \"" + run.Dump() + "\"";
   run.Log.Value("Argumentos WinRAR", argumentos);
@@ -324,12 +324,12 @@ void TDataBackup::LimpaPastaBackup(const TExecucaoBackup& run) {
 
 void TDataBackup::RegistraMarcador(const TExecucaoBackup& run) {
   run.Log.Registra("Execução do backup");
-  UpdateSQL(GetSessao()->ConDADOS,
+  UpdateSQL(Sessao().ConDADOS,
             "INSERT INTO SISTEMA_REGISTRO (REGISTRO) VALUES (" + QuotedStr(BackupMarker(run.IdConfigBackup)) + ");");
 }
 
 bool TDataBackup::RegistraBackup(TExecucaoBackup& run) {
-  TDataSession& sessao = *GetSessao();
+  TDataSession& sessao = Sessao();
   if (!SelectSQL(CdsSystemBackup, QrySystemBackup, "SELECT * FROM SYSTEM_BACKUP WHERE ID_BACKUP = -1;")) return false;
   run.IdBackup = static_cast<int>(NovoID(sessao.ConDADOS, "GEN_ID_BACKUP"));
   CdsSystemBackup.Append();
@@ -364,8 +364,8 @@ bool TDataBackup::AgendaCopiaBackup(const TExecucaoBackup& run) {
 }
 
 bool TDataBackup::AgendaSeguimento(TComando FComando, int FIdBackup, const std::string* FExtCaminho) {
-  TDataSession& sessao = *GetSessao();
-  TDataTarefa tarefa(this, &sessao);
+  TDataSession& sessao = Sessao();
+  TDataAgendamento tarefa(this, &sessao);
   int idAgendamento = 0;
   return tarefa.RegistraAgendamento(idAgendamento, sessao.Equipamento().EquiptoPC.IdEquipamento, ttaBackup, tagUnico,
                                     FComando, Now(), 0) &&

@@ -12,7 +12,7 @@
 #include "backup/UnitBackup.Data.h"
 #include "common/FileHelpers.h"
 #include "platform/ProcessRunner.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 

@@ -2,7 +2,7 @@
 // of one under way.
 #include "backup/UnitBackup.Data.h"
 #include "backup/UnitTirsel.Backup.RDW.Data.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 
@@ -10,7 +10,7 @@ bool TDataBackup::ComandoEnviaBackupNuvem(int FIdBackup) {
   LogScope log(Name(), "ComandoEnviaBackupNuvem");
   log.Value("FIdBackup", FIdBackup);
   log.Prepara("Dados do backup");
-  const auto registro = SelectSQL(GetSessao()->ConDADOS,
+  const auto registro = SelectSQL(Sessao().ConDADOS,
                                   "SELECT * FROM SYSTEM_BACKUP WHERE ID_BACKUP = " + std::to_string(FIdBackup) + "; ");
   if (registro->IsEmpty()) {
     log.Line("-Backup não encontrado no registro;");

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/ZipExtract.h"
 #include "backup/RestoreSafety.h"
 #include "backup/UnitBackup.Data.h"
 #include "common/Paths.h"
-#include "common/ZipExtract.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 
 namespace fs = std::filesystem;
 

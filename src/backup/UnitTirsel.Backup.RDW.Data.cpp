@@ -12,20 +12,20 @@
 #include <utility>
 #include <vector>
 
-#include "backup/ZipArchiveWriter.h"
+#include "archive/RarCommand.h"
+#include "archive/ZipArchiveWriter.h"
 #include "common/Clock.h"
 #include "common/FileHelpers.h"
 #include "common/Paths.h"
 #include "platform/ProcessRunner.h"
-#include "platform/RarCommand.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
-#include "tasks/UnitTarefa.Data.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +130,7 @@ TDataTirselBackupRDW::TDataTirselBackupRDW(const TDataModule* owner, TDataSessio
     : TDataPadrao("DataTirselBackupRDW", owner, session) {}
 
 void TDataTirselBackupRDW::ConfigClientREST() {
-  TDataSessionParametro& parametros = GetSessao()->Parametros();
+  TDataSessionParametro& parametros = Sessao().Parametros();
   RESTClientPooler.Host = parametros.Parametro("TirselBackupRdwHost", HostPadrao).AsString();
   RESTClientPooler.Porta = static_cast<int>(parametros.Parametro("TirselBackupRdwPorta", PortaPadrao).AsInteger());
   RESTClientPooler.Usuario = parametros.Parametro("TirselBackupRdwUsuario", UsuarioPadrao).AsString();
@@ -154,7 +154,7 @@ bool TDataTirselBackupRDW::EnviaBackupNuvemParticionado(const std::string& FFile
       log.Line("-Arquivo não encontrado;");
       return false;
     }
-    TDataSession& sessao = *GetSessao();
+    TDataSession& sessao = Sessao();
     log.Prepara("Parâmetros");
     std::string arquivo = FFile;
     std::string nome = fs::path(FFile).filename().string();
@@ -281,7 +281,7 @@ bool TDataTirselBackupRDW::EnviaBackupNuvemParticionado(const std::string& FFile
     const auto valor = resposta.Saidas.find("RESULT");
     const bool aceito = valor != resposta.Saidas.end() && valor->second == "true";
     if (aceito && parte < total) {
-      TDataTarefa tarefa(this, &sessao);
+      TDataAgendamento tarefa(this, &sessao);
       int idAgendamento = 0;
       if (!tarefa.RegistraAgendamento(idAgendamento, sessao.Equipamento().EquiptoPC.IdEquipamento, ttaBackup,
                                       tagUnico, cmdBackupEnviarNuvem, Now(), 0) ||

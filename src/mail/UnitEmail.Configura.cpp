@@ -4,9 +4,9 @@
 
 #include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
-#include "service/ConfigIni.h"
-#include "service/LogLines.h"
-#include "service/SecretsFile.h"
+#include "runtime/ConfigIni.h"
+#include "runtime/LogLines.h"
+#include "runtime/SecretsFile.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Empresa.Data.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 
 TDataEmail::TDataEmail(const TDataModule* owner, TDataSession* session) : TDataPadrao("DataEmail", owner, session) {

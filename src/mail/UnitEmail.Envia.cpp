@@ -3,7 +3,7 @@
 #include "common/EmailValidator.h"
 #include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 
@@ -79,7 +79,7 @@ bool TDataEmail::EnviaEmail() {
   log.Executa("Envio do email");
   Cliente(FMail).Send(message);
   log.Executa("Registro do envio");
-  UpdateSQL(GetSessao()->ConDADOS, "UPDATE EMAIL SET ENVIADO = 1 WHERE ID_EMAIL = " + std::to_string(IdEmail()) + ";");
+  UpdateSQL(Sessao().ConDADOS, "UPDATE EMAIL SET ENVIADO = 1 WHERE ID_EMAIL = " + std::to_string(IdEmail()) + ";");
   return resultado(true);
 }
 

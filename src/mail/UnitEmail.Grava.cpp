@@ -5,7 +5,7 @@
 #include "common/EmailValidator.h"
 #include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/db/EDatabaseError.h"
@@ -70,7 +70,7 @@ void TDataEmail::ReservaIdEmail() {
   TField id = CdsEmail.FieldByName("ID_EMAIL");
   if (!id.IsNull() && id.AsLargeInt() > 0) return;
   EditaEmail();
-  id.SetAsInteger(NovoID(GetSessao()->ConDADOS, "GEN_ID_EMAIL", 1));
+  id.SetAsInteger(NovoID(Sessao().ConDADOS, "GEN_ID_EMAIL", 1));
   CdsEmail.Post();
 }
 

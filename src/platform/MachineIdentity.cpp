@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 
 namespace fs = std::filesystem;
 

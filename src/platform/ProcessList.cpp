@@ -7,7 +7,7 @@
 
 #include "platform/MachineIdentity.h"
 #include "platform/ProcessRunner.h"
-#include "service/Log.h"
+#include "runtime/Log.h"
 
 namespace fs = std::filesystem;
 

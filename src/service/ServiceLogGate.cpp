@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "service/Log.h"
+#include "runtime/Log.h"
 
 ServiceLogGate::ServiceLogGate(std::function<bool()> logAtivo) : FLogAtivo(std::move(logAtivo)) {}
 

@@ -4,7 +4,7 @@
 
 #include "platform/ControlSignals.h"
 #include "platform/ServiceManager.h"
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <iostream>
 
 #include "common/Clock.h"
-#include "common/Versao.h"
 #include "platform/ControlSignals.h"
-#include "service/Folders.h"
-#include "service/Log.h"
+#include "runtime/Folders.h"
+#include "runtime/Log.h"
+#include "runtime/Versao.h"
 #include "service/ServiceLoop.h"
 #include "service/ServiceSwitches.h"
 #include "service/UnitService.h"

@@ -5,7 +5,7 @@
 
 #include "common/Clock.h"
 #include "common/TextHelpers.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "service/UnitService.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"

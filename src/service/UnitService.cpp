@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "common/Clock.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
 #include "tasks/UnitTarefa.Data.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "service/ServiceLogGate.h"
 #include "session/db/TQuery.h"
 #include "session/db/TRowSet.h"

@@ -8,9 +8,9 @@
 
 #include "DatabaseDefaults.h"
 #include "common/IniFile.h"
-#include "service/ConfigIni.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/ConfigIni.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
 
 namespace {
 

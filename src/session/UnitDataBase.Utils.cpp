@@ -3,9 +3,9 @@
 #include <cctype>
 #include <exception>
 
+#include "runtime/Log.h"
 #include "session/db/EDatabaseError.h"
 #include "session/db/SqlMarkers.h"
-#include "service/Log.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "session/UnitPadrao.Data.h"
 
 #include <exception>
+#include <stdexcept>
 
+#include "runtime/Log.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
-#include "service/Log.h"
-#include "service/LogLines.h"
 
 TDataPadrao::TDataPadrao(std::string name, const TDataModule* owner, TDataSession* session)
     : TDataModule(std::move(name)) {
@@ -28,6 +29,12 @@ TDataSession* TDataPadrao::GetSessao() {
     return nullptr;
   }
   return FSessao;
+}
+
+TDataSession& TDataPadrao::Sessao() {
+  TDataSession* sessao = GetSessao();
+  if (!sessao) throw std::runtime_error("DataSession não iniciado");
+  return *sessao;
 }
 
 void TDataPadrao::SetSessao(TDataSession* session) {

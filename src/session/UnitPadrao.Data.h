@@ -22,6 +22,10 @@ class TDataPadrao : public TDataModule {
   void SetSessao(TDataSession* session);
 
  protected:
+  // The session of GetSessao; raises std::runtime_error "DataSession não iniciado" when
+  // there is none, so an operation's own error handling reports it.
+  TDataSession& Sessao();
+
   // Registers a query of a derived module and attaches it to the session's connections.
   void AddQuery(TQuery& query);
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "common/Versao.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "runtime/Versao.h"
 
 TDataSessionAplicativo::TDataSessionAplicativo() : TDataModule("DataSessionAplicativo") {}
 

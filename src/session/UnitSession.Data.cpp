@@ -1,16 +1,16 @@
 #include "session/UnitSession.Data.h"
 
-#include "commands/UnitIdHttp.Data.h"
+#include "runtime/LogLines.h"
 #include "session/ConnectionSettings.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "session/UnitDataBase.Utils.h"
+#include "session/UnitIdHttp.Data.h"
 #include "session/UnitSession.Aplicativo.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "session/UnitSession.Usuario.Data.h"
 #include "session/db/EDatabaseError.h"
-#include "service/LogLines.h"
 
 TDataSession* DataSession = nullptr;
 

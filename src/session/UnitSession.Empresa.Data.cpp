@@ -1,6 +1,6 @@
 #include "session/UnitSession.Empresa.Data.h"
 
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Parametro.Data.h"

@@ -5,8 +5,8 @@
 
 #include "common/TextHelpers.h"
 #include "platform/MachineIdentity.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 

@@ -5,9 +5,9 @@
 #include "common/IniFile.h"
 #include "common/TextHelpers.h"
 #include "common/Utf8Text.h"
-#include "service/ConfigIni.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/ConfigIni.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 

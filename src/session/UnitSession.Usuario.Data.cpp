@@ -1,6 +1,6 @@
 #include "session/UnitSession.Usuario.Data.h"
 
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 
 TDataSessionUsuario::TDataSessionUsuario() : TDataSessionPessoa("DataSessionUsuario") { AddQuery(QryUsuario); }

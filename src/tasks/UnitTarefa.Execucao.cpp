@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "backup/UnitBackup.Data.h"
-#include "service/LogLines.h"
+#include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "tasks/UnitTarefa.Data.h"

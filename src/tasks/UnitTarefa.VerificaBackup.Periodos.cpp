@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/Clock.h"
-#include "tasks/UnitTarefa.Formatos.h"
+#include "schedule/UnitTarefa.Formatos.h"
 #include "tasks/UnitTarefa.VerificaBackup.h"
 
 namespace {

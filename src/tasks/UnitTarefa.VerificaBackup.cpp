@@ -9,15 +9,15 @@
 #include "common/Clock.h"
 #include "common/NomeArquivoSeguro.h"
 #include "common/TextHelpers.h"
-#include "service/Folders.h"
-#include "service/LogLines.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "schedule/UnitTarefa.Formatos.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "tasks/UnitTarefa.Data.h"
-#include "tasks/UnitTarefa.Formatos.h"
 #include "tasks/UnitTarefa.VerificaBackup.h"
 
 namespace {

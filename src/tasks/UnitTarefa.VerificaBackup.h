@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "tasks/UnitTarefa.Tipos.h"
+#include "schedule/UnitTarefa.Tipos.h"
 
 // What sets the monthly backup rows apart from the weekly ones in the schedule
 // generation (TDataTarefa::VerificaTarefasBackup): which CONFIG_BACKUP rows a pass

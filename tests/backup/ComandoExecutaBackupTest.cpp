@@ -15,7 +15,7 @@
 #include "backup/UnitBackup.Data.h"
 #include "common/Clock.h"
 #include "platform/ProcessRunner.h"
-#include "service/Log.h"
+#include "runtime/Log.h"
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"

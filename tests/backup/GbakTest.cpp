@@ -8,7 +8,7 @@
 #include "FirebirdDatabase.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
-#include "service/Log.h"
+#include "runtime/Log.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/DatabaseSnapshot.h"
 #include "support/OwnLogLines.h"

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "RestauraArquivoBackup.h"
 #include "backup/UnitBackup.Data.h"
 #include "platform/ProcessRunner.h"
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/CloudStub.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
-#include "RestauraArquivoBackup.h"
 
 namespace fs = std::filesystem;
 

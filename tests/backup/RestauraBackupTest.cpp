@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "RestauraArquivoBackup.h"
 #include "backup/UnitBackup.Data.h"
 #include "platform/ProcessRunner.h"
-#include "service/Log.h"
+#include "runtime/Log.h"
 #include "session/db/TConnection.h"
 #include "support/DatabaseSnapshot.h"
 #include "support/LocalTools.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
-#include "RestauraArquivoBackup.h"
 
 namespace fs = std::filesystem;
 

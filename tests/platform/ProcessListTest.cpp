@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "service/Log.h"
 #include "common/Clock.h"
+#include "runtime/Log.h"
 #include "support/ProgramFolder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "FirebirdDatabase.h"
 #include "ServiceRun.h"
-#include "support/LocalTools.h"
 #include "session/db/TConnection.h"
+#include "support/LocalTools.h"
 
 namespace {
 

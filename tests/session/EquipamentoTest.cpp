@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/MachineIdentity.h"
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "support/SessionFixture.h"
 

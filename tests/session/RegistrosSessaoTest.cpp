@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/Versao.h"
+#include "runtime/Versao.h"
 #include "session/UnitSession.Aplicativo.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 
 ProgramFolder::ProgramFolder(const std::string& executableName)
     : FPath(FTemp.Path() + "Tirsel/Mercatil/Servico/") {

@@ -1,7 +1,7 @@
 #include "support/SessionFixture.h"
 
 #include "FirebirdDatabase.h"
-#include "service/Log.h"
+#include "runtime/Log.h"
 
 SessionFixture::SessionFixture(bool demoShop) : Dados(demoShop), XmlPath(Program.Root() + "XML.FDB") {
   demo::CreateDatabase(XmlPath);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FirebirdDatabase.h"
-#include "service/Folders.h"
+#include "runtime/Folders.h"
 #include "session/UnitSession.Data.h"
 #include "support/DadosDatabase.h"
 #include "support/Faketime.h"

@@ -3,6 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/RarCommand.h"
+#include "archive/RarCommand.h"
 
 int main(int argc, char* argv[]) { return RunRarTool(std::vector<std::string>(argv + 1, argv + argc), std::cerr); }

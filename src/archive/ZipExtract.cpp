@@ -1,0 +1,218 @@
+#include "archive/ZipExtract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+class FolderFd {
+ public:
+  explicit FolderFd(int fd) : FFd(fd) {}
+  ~FolderFd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  FolderFd(FolderFd&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+  FolderFd& operator=(FolderFd&& other) noexcept {
+    std::swap(FFd, other.FFd);
+    return *this;
+  }
+  int Get() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+[[noreturn]] void Fail(const std::string& what, const std::string& name, int error = 0) {
+  std::string message = what + " (" + name + ")";
+  if (error != 0) message += ": " + std::system_category().message(error);
+  throw std::runtime_error(message);
+}
+
+struct Entry {
+  zip_uint64_t Index;
+  std::string Name;
+  std::vector<std::string> Segments;  // the path below the destination, "." segments dropped
+  bool IsFolder;
+  bool IsExecutable;
+};
+
+// Refuses every name that could reach outside the destination on this or on a Windows
+// system, and links, whose later entries could be written through.
+Entry CheckEntry(zip_t* archive, zip_uint64_t index) {
+  const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+  if (!rawName) Fail("Entrada ilegível no arquivo zip", std::to_string(index));
+  Entry entry{index, rawName, {}, false, false};
+  const std::string& name = entry.Name;
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+      (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))))
+    Fail("Entrada com caminho absoluto ou inválido no arquivo zip", name);
+  for (std::size_t start = 0; start < name.size();) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string segment = name.substr(start, end - start);
+    start = end + 1;
+    if (segment == "..") Fail("Entrada fora da pasta de destino no arquivo zip", name);
+    if (!segment.empty() && segment != ".") entry.Segments.push_back(segment);
+  }
+
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) attributes = 0;
+  // Unix modes sit in the high half whatever system wrote the entry; DOS archives leave it 0.
+  const mode_t mode = static_cast<mode_t>(attributes >> 16);
+  if ((mode & S_IFMT) == S_IFLNK) Fail("Entrada com link simbólico no arquivo zip", name);
+  entry.IsFolder = name.back() == '/' || (mode & S_IFMT) == S_IFDIR;
+  entry.IsExecutable = system == ZIP_OPSYS_UNIX && (mode & 0111) != 0;
+  if (entry.Segments.empty() && !entry.IsFolder) Fail("Entrada sem nome de arquivo no arquivo zip", name);
+  return entry;
+}
+
+// Opens (creating) each folder below root, never through a link.
+FolderFd OpenFolder(int rootFd, const std::vector<std::string>& segments, std::size_t count, const std::string& name) {
+  FolderFd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (::mkdirat(folder.Get(), segments[i].c_str(), 0777) != 0 && errno != EEXIST)
+      Fail("Não foi possível criar a pasta", name, errno);
+    FolderFd next(::openat(folder.Get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Get() < 0) Fail("Não foi possível abrir a pasta", name, errno);
+    folder = std::move(next);
+  }
+  return folder;
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& name) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("Não foi possível gravar o arquivo", name, errno);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Independent of the entry's name, so a name near the length limit still fits.
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  return ".tirsel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+}
+
+// Streams the entry into a temporary file beside its target, syncs and renames it.
+void ExtractFile(zip_t* archive, const Entry& entry, int folderFd) {
+  const std::string& leaf = entry.Segments.back();
+  const std::string temporary = TemporaryName();
+  int fd = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          entry.IsExecutable ? 0777 : 0666);
+  if (fd < 0) Fail("Não foi possível criar o arquivo", entry.Name, errno);
+  try {
+    ZipFile file(zip_fopen_index(archive, entry.Index, 0));
+    if (!file) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+      if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(file.get()), entry.Name);
+      if (n == 0) break;
+      WriteAll(fd, buffer.data(), static_cast<std::size_t>(n), entry.Name);
+    }
+    if (::fsync(fd) != 0) Fail("Não foi possível gravar o arquivo", entry.Name, errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) Fail("Não foi possível gravar o arquivo", entry.Name, errno);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlinkat(folderFd, temporary.c_str(), 0);
+    throw;
+  }
+  if (::renameat(folderFd, temporary.c_str(), folderFd, leaf.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(folderFd, temporary.c_str(), 0);
+    Fail("Não foi possível substituir o arquivo", entry.Name, error);
+  }
+}
+
+std::string DestinationOf(const std::string& arquivo, const std::string& destino) {
+  if (!destino.empty()) return WithDelim(destino);
+  const std::string folder = fs::path(arquivo).parent_path().string();
+  return WithDelim(folder.empty() ? "." : folder);
+}
+
+// Extracts the whole archive; the entry names in archive order.
+std::vector<std::string> Extract(const std::string& arquivo, const std::string& destination) {
+  int error = 0;
+  ZipArchive archive(zip_open(arquivo.c_str(), ZIP_RDONLY, &error));
+  if (!archive) {
+    zip_error_t zipError;
+    zip_error_init_with_code(&zipError, error);
+    const std::string message = zip_error_strerror(&zipError);
+    zip_error_fini(&zipError);
+    Fail("Não foi possível abrir o arquivo zip: " + message, arquivo);
+  }
+
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  std::vector<Entry> entries;
+  for (zip_int64_t i = 0; i < count; ++i) entries.push_back(CheckEntry(archive.get(), static_cast<zip_uint64_t>(i)));
+
+  std::error_code ec;
+  fs::create_directories(destination, ec);
+  FolderFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0) Fail("Não foi possível abrir a pasta de destino", destination, errno);
+
+  std::vector<std::string> names;
+  for (const Entry& entry : entries) {
+    names.push_back(entry.Name);
+    if (entry.IsFolder) {
+      OpenFolder(root.Get(), entry.Segments, entry.Segments.size(), entry.Name);
+    } else {
+      const FolderFd folder = OpenFolder(root.Get(), entry.Segments, entry.Segments.size() - 1, entry.Name);
+      ExtractFile(archive.get(), entry, folder.Get());
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool /*autoDelete*/) {
+  try {
+    Extract(arquivo, DestinationOf(arquivo, destino));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool autoDelete,
+               std::vector<std::string>& lista) {
+  const std::string destination = DestinationOf(arquivo, destino);
+  lista.clear();
+  lista = Extract(arquivo, destination);
+  std::error_code ec;
+  const bool found = !lista.empty() && fs::exists(destination + lista.front(), ec);
+  if (found && autoDelete) fs::remove(arquivo, ec);
+  return found;
+}

@@ -1,0 +1,38 @@
+#include "runtime/LogLines.h"
+
+#include <utility>
+
+#include "runtime/Log.h"
+
+std::string EntryLine(const std::string& object, const std::string& method) { return object + "." + method + ":"; }
+std::string ExitLine(const std::string& object, const std::string& method) { return object + "." + method + ";"; }
+std::string ResultLine(const std::string& object, const std::string& method, const std::string& result) {
+  return object + "." + method + " = " + result + ";";
+}
+std::string ValueLine(const std::string& label, const std::string& value) { return "-" + label + " = " + value + ";"; }
+std::string StepLine(const std::string& verb, const std::string& phrase) { return "-" + verb + ": " + phrase + ";"; }
+std::string ErrorLine(const std::string& message) { return ValueLine("Erro", message); }
+
+LogScope::LogScope(std::string object, std::string method, Writer writer)
+    : FObject(std::move(object)), FMethod(std::move(method)), FWriter(writer ? std::move(writer) : Writer(AdicionaLog)) {
+  FWriter(EntryLine(FObject, FMethod));
+}
+
+LogScope::~LogScope() {
+  try {
+    FWriter(ExitLine(FObject, FMethod));
+  } catch (...) {
+    // A destructor must not throw; the writers themselves never do.
+  }
+}
+
+void LogScope::Value(const std::string& label, const std::string& value) const { FWriter(ValueLine(label, value)); }
+void LogScope::Value(const std::string& label, const char* value) const { Value(label, std::string(value)); }
+void LogScope::Value(const std::string& label, std::int64_t value) const { Value(label, std::to_string(value)); }
+void LogScope::Value(const std::string& label, int value) const { Value(label, std::to_string(value)); }
+void LogScope::Value(const std::string& label, bool value) const { Value(label, std::string(value ? "Sim" : "Não")); }
+void LogScope::ValueDateTime(const std::string& label, TDateTime value) const { Value(label, FormatDataHora(value)); }
+void LogScope::Step(const std::string& verb, const std::string& phrase) const { FWriter(StepLine(verb, phrase)); }
+void LogScope::Result(const std::string& result) const { FWriter(ResultLine(FObject, FMethod, result)); }
+void LogScope::Error(const std::string& message) const { FWriter(ErrorLine(message)); }
+void LogScope::Line(const std::string& text) const { FWriter(text); }

@@ -1,0 +1,160 @@
+#include "archive/ParallelDeflate.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// Text rows with an incompressible stretch now and then, so that chunks differ in how
+// well they compress and finish at different times.
+std::string MixedBytes(std::size_t size) {
+  std::string bytes;
+  for (int row = 0; bytes.size() < size; ++row) {
+    bytes += "PRODUTO " + std::to_string(row * 7919 % 100003) + ";UN;" + std::to_string(row % 97) + ",90;\n";
+    if (row % 500 == 0) bytes += RandomBytes(3000, static_cast<unsigned>(row));
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// Inflates a raw deflate stream; fails the test unless the stream ends exactly at its
+// last byte.
+std::string Inflate(const std::string& compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+  std::string output;
+  char buffer[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    output.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  EXPECT_EQ(status, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the stream";
+  inflateEnd(&stream);
+  return output;
+}
+
+class ZipParallelDeflateTest : public ::testing::Test {
+ protected:
+  // Compresses content through a real file, as the archive writer does.
+  bool Compress(ParallelDeflate& deflater, const std::string& content, std::string& compressed,
+                ParallelDeflate::Result& result, std::string& error) {
+    const std::string path = Temp.Path() + "input";
+    WriteFileText(path, content);
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    compressed.clear();
+    const bool ok = deflater.Compress(
+        fd,
+        [&compressed](const unsigned char* data, std::size_t size) {
+          compressed.append(reinterpret_cast<const char*>(data), size);
+          return true;
+        },
+        result, error);
+    close(fd);
+    return ok;
+  }
+
+  TempFolder Temp;
+};
+
+TEST_F(ZipParallelDeflateTest, StreamInflatesToTheInputAtEverySizeAroundChunkBoundaries) {
+  const std::size_t sizes[] = {0, 1, kChunk - 1, kChunk, kChunk + 1, 5 * kChunk, 5 * kChunk + 3};
+  for (unsigned workers : {1u, 3u}) {
+    ParallelDeflate deflater(6, workers, kChunk);
+    for (std::size_t size : sizes) {
+      SCOPED_TRACE("workers " + std::to_string(workers) + ", size " + std::to_string(size));
+      const std::string input = MixedBytes(size);
+      std::string compressed, error;
+      ParallelDeflate::Result result;
+      ASSERT_TRUE(Compress(deflater, input, compressed, result, error)) << error;
+      EXPECT_EQ(Inflate(compressed), input);
+      EXPECT_EQ(result.Crc32, crc32_z(0, reinterpret_cast<const Bytef*>(input.data()), input.size()));
+      EXPECT_EQ(result.InputBytes, size);
+      EXPECT_EQ(result.OutputBytes, compressed.size());
+    }
+  }
+}
+
+TEST_F(ZipParallelDeflateTest, OutputDoesNotDependOnTheNumberOfWorkers) {
+  const std::string input = MixedBytes(7 * kChunk + 11);
+  std::string one, four, error;
+  ParallelDeflate::Result result;
+  ParallelDeflate single(6, 1, kChunk), several(6, 4, kChunk);
+  ASSERT_TRUE(Compress(single, input, one, result, error)) << error;
+  ASSERT_TRUE(Compress(several, input, four, result, error)) << error;
+  EXPECT_EQ(one, four);
+}
+
+TEST_F(ZipParallelDeflateTest, ChunksReachBackIntoThePreviousChunk) {
+  // A 16 KiB random block repeated: each chunk costs little only if it may refer to the
+  // end of the chunk before it; compressed on their own, the ten chunks would each hold
+  // a full copy of the block.
+  const std::string block = RandomBytes(16 * 1024, 7);
+  std::string input;
+  while (input.size() < 10 * kChunk) input += block;
+  std::string compressed, error;
+  ParallelDeflate::Result result;
+  ParallelDeflate deflater(6, 2, kChunk);
+  ASSERT_TRUE(Compress(deflater, input, compressed, result, error)) << error;
+  EXPECT_EQ(Inflate(compressed), input);
+  EXPECT_LT(compressed.size(), 2 * block.size());
+}
+
+TEST_F(ZipParallelDeflateTest, RefusingSinkStopsTheRunAndTheObjectStaysUsable) {
+  const std::string input = MixedBytes(9 * kChunk);
+  const std::string path = Temp.Path() + "input";
+  WriteFileText(path, input);
+  ParallelDeflate deflater(6, 3, kChunk);
+
+  const int fd = open(path.c_str(), O_RDONLY);
+  int pieces = 0;
+  ParallelDeflate::Result result;
+  std::string error = "left over";
+  EXPECT_FALSE(deflater.Compress(
+      fd, [&pieces](const unsigned char*, std::size_t) { return ++pieces < 2; }, result, error));
+  close(fd);
+  EXPECT_EQ(pieces, 2);
+  EXPECT_EQ(error, "");
+
+  std::string compressed;
+  ASSERT_TRUE(Compress(deflater, input, compressed, result, error)) << error;
+  EXPECT_EQ(Inflate(compressed), input);
+}
+
+TEST_F(ZipParallelDeflateTest, ReadFailureIsReported) {
+  ParallelDeflate deflater(6, 2, kChunk);
+  const int fd = open(Temp.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ParallelDeflate::Result result;
+  std::string error;
+  EXPECT_FALSE(deflater.Compress(
+      fd, [](const unsigned char*, std::size_t) { return true; }, result, error));
+  close(fd);
+  EXPECT_EQ(error, std::system_category().message(EISDIR));
+}
+
+}  // namespace
