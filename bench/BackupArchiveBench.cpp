@@ -29,7 +29,7 @@
 #include "DatabaseDefaults.h"
 #include "RetailDatabase.h"
 #include "Zip64Check.h"
-#include "backup/ZipArchiveWriter.h"
+#include "archive/ZipArchiveWriter.h"
 
 namespace fs = std::filesystem;
 
