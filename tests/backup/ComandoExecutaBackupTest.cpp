@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
-#include <optional>
 
 #include "FirebirdDatabase.h"
 #include "backup/BackupNames.h"
@@ -22,6 +17,8 @@
 #include "support/DatabaseSnapshot.h"
 #include "support/LocalTools.h"
 #include "support/OwnLogLines.h"
+#include "support/PrivateTmpfs.h"
+#include "support/ScopedEnv.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
 
@@ -38,35 +35,6 @@ bool IsEmptyZip(const std::string& path) {
 }
 
 fs::perms Mode(const std::string& path) { return fs::status(path).permissions() & fs::perms::all; }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (FOld)
-      ::setenv(FName, FOld->c_str(), 1);
-    else
-      ::unsetenv(FName);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
-
-// A small file system of its own at folder, in a mount namespace private to this
-// process, so it vanishes with the process whatever happens. False where the process may
-// not mount; the cases that need one are then skipped.
-bool MountTmpfs(const std::string& folder, const std::string& options) {
-  static const bool privado =
-      ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return privado && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
 
 struct Argumentos {
   std::string caminho = {};
@@ -414,10 +382,10 @@ TEST_F(ComandoExecutaBackupTest, TheWeekdayArchiveBecomesOldOnlyOnceTheNewOneIsC
   }
 }
 
-TEST_F(ComandoExecutaBackupTest, AFailedRunKeepsItsDumpsAndLastWeeksArchiveAndRecordsNothing) {
-  const std::string semana = Documentos.Path() + "Backup/Semana/";
-  const std::string dump = semana + "Terça/";
-  WriteFileText(Ferramentas.Path() + "CORROMPIDO.FDB", std::string(64 * 1024, '\x5a'));
+// A run that fails leaves last week's archive and its ".old" as they were, keeps what it
+// dumped for a look, and records nothing.
+class AFailedRun : public ComandoExecutaBackupTest {
+ protected:
   enum Volume { Comum, SomenteLeitura, Cheio };  // the file system the Semana folder is on
   struct Case {
     const char* name;
@@ -427,16 +395,67 @@ TEST_F(ComandoExecutaBackupTest, AFailedRunKeepsItsDumpsAndLastWeeksArchiveAndRe
     std::string linha;  // the line that says why
     Lines pastaDump;    // what stays in the dump folder
   };
+
+  void SetUp() override {
+    ComandoExecutaBackupTest::SetUp();
+    WriteFileText(Ferramentas.Path() + "CORROMPIDO.FDB", std::string(64 * 1024, '\x5a'));
+  }
+
   // The XML connection takes its settings anew before its next statement.
-  const auto usaXml = [&](const std::string& database) {
+  void UsaXml(const std::string& database) {
     WriteConfigIni("[DADOS]\nDatabase=" + Dados.Path() + "\n[XML]\nDatabase=" + database + "\n");
     Session.ConXML.Close();
     Session.ConXML.Params().Clear();
-  };
-  const auto gbakOk = [&] { Parametro("BackupGbakExec", Script("gbak-ok", "printf dump > \"$out\"")); };
+  }
+  void GbakOk() { Parametro("BackupGbakExec", Script("gbak-ok", "printf dump > \"$out\"")); }
+
+  // Runs the case on a fresh Semana folder, mounted as the case asks; false when this
+  // process may not mount one.
+  bool Run(const Case& c) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(semana);
+    fs::create_directories(semana);
+    if (c.volume != Comum && !MountTmpfs(semana, "size=320k,mode=0700")) return false;
+    WriteFileText(semana + "Terça.zip", "semana passada");
+    WriteFileText(semana + "Terça.old", "retrasada");
+    if (c.volume == SomenteLeitura) {
+      EXPECT_TRUE(RemountReadOnly(semana));
+    }
+    UsaXml(XmlPath);
+    Session.ConDADOS.Close();
+    Session.ConDADOS.Params().Clear();
+    Padroes();
+    c.prepara();
+    Mark();
+
+    EXPECT_FALSE(Executa(c.args));
+
+    EXPECT_TRUE(Logged(c.linha)) << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(LogLines().back(), "DataBackup.ComandoExecutaBackup;");
+    EXPECT_EQ(ReadFileText(semana + "Terça.zip"), "semana passada");
+    EXPECT_EQ(ReadFileText(semana + "Terça.old"), "retrasada");
+    EXPECT_EQ(FolderContent(semana), c.volume == SomenteLeitura ? (Lines{"Terça.old", "Terça.zip"})
+                                                                : (Lines{"Terça", "Terça.old", "Terça.zip"}));
+    EXPECT_EQ(FolderContent(dump), c.pastaDump);
+    EXPECT_EQ(Registros(), Rows{});
+    EXPECT_EQ(Marcadores(), Rows{});
+    EXPECT_EQ(Seguimentos(), Rows{});
+    // The copy's lock on the live database is always released.
+    EXPECT_EQ(Dados.Value("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), "0");
+    EXPECT_FALSE(fs::exists(Dados.Path() + ".delta"));
+    if (c.volume != Comum) Unmount(semana);
+    return true;
+  }
+
+  const std::string semana = Documentos.Path() + "Backup/Semana/";
+  const std::string dump = semana + "Terça/";
   const Argumentos terca{semana, "Terça"};
   const Argumentos soXml{semana, "Terça", 0, 1};
-  const Case cases[] = {
+};
+
+TEST_F(AFailedRun, KeepsItsDumpsAndLastWeeksArchiveAndRecordsNothing) {
+  const std::vector<Case> cases = [&]() -> std::vector<Case> {
+    return {
       {"gbak fails",
        Comum,
        [&] { Parametro("BackupGbakExec", Script("gbak-falha", "printf ab > \"$out\"; exit 1")); },
@@ -456,27 +475,20 @@ TEST_F(ComandoExecutaBackupTest, AFailedRunKeepsItsDumpsAndLastWeeksArchiveAndRe
        {}},
       {"the XML database does not exist",
        Comum,
-       [&] { usaXml("/nao/existe/XML.FDB"); },
+       [&] { UsaXml("/nao/existe/XML.FDB"); },
        soXml,
        "-Não foi possível gerar o backup dos arquivos XML. " + dump + "XML.FDB;",
        {}},
       {"the XML database is corrupt",
        Comum,
-       [&] { usaXml(Ferramentas.Path() + "CORROMPIDO.FDB"); },
+       [&] { UsaXml(Ferramentas.Path() + "CORROMPIDO.FDB"); },
        soXml,
        "-Não foi possível gerar o backup dos arquivos XML. " + dump + "CORROMPIDO.FDB;",
        {}},
-      {"the backup folder is read-only", SomenteLeitura, gbakOk, terca, "-Não foi possível criar o diretório;", {}},
-      {"the backup folder fills up",
-       Cheio,
-       [&] { Parametro("BackupGbakExec", GbakAleatorio(200000)); },
-       terca,
-       "-Não foi possível gerar o arquivo ZIP. " + semana + "Terça.zip;",
-       {"DADOS.FBK"}},
       {"the archiver fails",
        Comum,
        [&] {
-         gbakOk();
+         GbakOk();
          Parametro("BackupTpZip", "2");
          Parametro("BackupExecRAR", Script("rar-falha", "exit 2"));
        },
@@ -486,7 +498,7 @@ TEST_F(ComandoExecutaBackupTest, AFailedRunKeepsItsDumpsAndLastWeeksArchiveAndRe
       {"the archiver would take a file that is not the run's",
        Comum,
        [&] {
-         gbakOk();
+         GbakOk();
          Parametro("BackupTpZip", "2");
          fs::create_directories(dump);
          WriteFileText(dump + "foto.jpg", "foto");
@@ -513,43 +525,29 @@ TEST_F(ComandoExecutaBackupTest, AFailedRunKeepsItsDumpsAndLastWeeksArchiveAndRe
        terca,
        "-Não foi possível copiar o arquivo dos dados. " + dump + "DADOS.FDB;",
        {}},
+    };
+  }();
+  for (const Case& c : cases) Run(c);
+}
+
+// These need a file system of their own, which only a process that may mount gets.
+TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
+  const Case cases[] = {
+      {"the backup folder is read-only",
+       SomenteLeitura,
+       [&] { GbakOk(); },
+       terca,
+       "-Não foi possível criar o diretório;",
+       {}},
+      {"the backup folder fills up",
+       Cheio,
+       [&] { Parametro("BackupGbakExec", GbakAleatorio(200000)); },
+       terca,
+       "-Não foi possível gerar o arquivo ZIP. " + semana + "Terça.zip;",
+       {"DADOS.FBK"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(semana);
-    fs::create_directories(semana);
-    if (c.volume != Comum && !MountTmpfs(semana, "size=320k,mode=0700")) {
-      std::cout << "[  SKIPPED ] " << c.name << ": this process may not mount a file system\n";
-      continue;
-    }
-    WriteFileText(semana + "Terça.zip", "semana passada");
-    WriteFileText(semana + "Terça.old", "retrasada");
-    if (c.volume == SomenteLeitura) {
-      ASSERT_EQ(::mount(nullptr, semana.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    }
-    usaXml(XmlPath);
-    Session.ConDADOS.Close();
-    Session.ConDADOS.Params().Clear();
-    Padroes();
-    c.prepara();
-    Mark();
-
-    EXPECT_FALSE(Executa(c.args));
-
-    EXPECT_TRUE(Logged(c.linha)) << ::testing::PrintToString(LogLines());
-    EXPECT_EQ(LogLines().back(), "DataBackup.ComandoExecutaBackup;");
-    EXPECT_EQ(ReadFileText(semana + "Terça.zip"), "semana passada");
-    EXPECT_EQ(ReadFileText(semana + "Terça.old"), "retrasada");
-    EXPECT_EQ(FolderContent(semana), c.volume == SomenteLeitura ? (Lines{"Terça.old", "Terça.zip"})
-                                                                : (Lines{"Terça", "Terça.old", "Terça.zip"}));
-    EXPECT_EQ(FolderContent(dump), c.pastaDump);
-    EXPECT_EQ(Registros(), Rows{});
-    EXPECT_EQ(Marcadores(), Rows{});
-    EXPECT_EQ(Seguimentos(), Rows{});
-    // The copy's lock on the live database is always released.
-    EXPECT_EQ(Dados.Value("SELECT MON$BACKUP_STATE FROM MON$DATABASE"), "0");
-    EXPECT_FALSE(fs::exists(Dados.Path() + ".delta"));
-    if (c.volume != Comum) ::umount2(semana.c_str(), MNT_DETACH);
+    if (!Run(c)) GTEST_SKIP() << "this process may not mount a file system";
   }
 }
 
