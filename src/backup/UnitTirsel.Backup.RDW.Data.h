@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/RestEventClient.h"
 #include "session/UnitPadrao.Data.h"
 
+class LogScope;
 class TDataSession;
 
 // The upload of a backup's data dump to the maker's cloud backup server, one volume per
@@ -34,4 +36,30 @@ class TDataTirselBackupRDW : public TDataPadrao {
   // "TirselBackupRdwSenha", "TirselBackupRdwHttps", "TirselBackupRdwDataHora") into
   // RESTClientPooler.
   void ConfigClientREST();
+
+  // The steps of EnviaBackupNuvemParticionado, in the order it runs them. TEnvioParte is
+  // one call's part: its event parameters by name and the server's verdict.
+ private:
+  struct TEnvioParte;
+  bool VerificaOrigem(const TEnvioParte& envio);
+  void PreparaParametros(TEnvioParte& envio);
+  bool PreparaVolumes(TEnvioParte& envio);
+  bool VerificaVolume(TEnvioParte& envio);
+  void LogaRequisicao(const TEnvioParte& envio);
+  TRdwResposta EnviaRequisicao(std::vector<TRdwParam>& params);
+  bool VerificaResposta(TEnvioParte& envio, const TRdwResposta& resposta);
+  bool AgendaProximaParte(const TEnvioParte& envio);
+  void RemovePastaVolumes(const TEnvioParte& envio);
+
+  // Part 0's preparation (UnitTirsel.Backup.RDW.Volumes.cpp): the backup archive FArquivo
+  // becomes volumes of "BackupNuvemTamanho" MiB in a temporary folder, and FUltimoVolume
+  // the split archive "<name>P.zip", sent as part 0. False with the reason logged;
+  // raises when the archive cannot be read or packing fails. TVolumes holds the paths of
+  // the steps.
+  struct TVolumes;
+  bool DivideBackup(const LogScope& log, const std::string& FArquivo, std::string& FUltimoVolume);
+  bool ExtraiDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes);
+  bool EmpacotaDump(const LogScope& log, TVolumes& volumes);
+  bool CopiaPacote(const LogScope& log, TVolumes& volumes);
+  bool DivideEmVolumes(const LogScope& log, TVolumes& volumes);
 };

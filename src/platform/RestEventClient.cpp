@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Base64.h"
@@ -77,6 +78,14 @@ void AcrescentaBase64Arquivo(std::string& corpo, const std::string& arquivo) {
     corpo += Base64Encode(std::string_view(bloco.data(), static_cast<std::size_t>(entrada.gcount())));
   }
   if (entrada.bad()) throw std::runtime_error("Não foi possível ler " + arquivo);
+}
+
+TRdwParam Parametro(const std::string& nome, TRdwParam::TTipo tipo, bool entrada) {
+  TRdwParam p;
+  p.Nome = nome;
+  p.Tipo = tipo;
+  p.Entrada = entrada;
+  return p;
 }
 
 bool Codificado(TRdwParam::TTipo tipo) { return tipo == TRdwParam::String || tipo == TRdwParam::Blob; }
@@ -175,6 +184,42 @@ std::string DesfazEscapes(const std::string& texto) {
 }
 
 }  // namespace
+
+TRdwParam TRdwParam::Saida(const std::string& nome, TTipo tipo) { return Parametro(nome, tipo, false); }
+
+TRdwParam TRdwParam::DeTexto(const std::string& nome, std::string valor) {
+  TRdwParam p = Parametro(nome, String, true);
+  p.Texto = std::move(valor);
+  return p;
+}
+
+TRdwParam TRdwParam::DeInteiro(const std::string& nome, std::int64_t valor) {
+  TRdwParam p = Parametro(nome, Integer, true);
+  p.Inteiro = valor;
+  return p;
+}
+
+TRdwParam TRdwParam::DeDataHora(const std::string& nome, TDateTime valor) {
+  TRdwParam p = Parametro(nome, DateTime, true);
+  p.DataHora = valor;
+  return p;
+}
+
+TRdwParam TRdwParam::DeBase64(const std::string& nome, std::string base64) {
+  TRdwParam p = Parametro(nome, Blob, true);
+  p.Texto = std::move(base64);
+  return p;
+}
+
+// Only the path is kept: the bytes go into the request body as Base64 while it is built,
+// never as a text of their own beside it, which would add four thirds of a volume to the
+// peak.
+TRdwParam TRdwParam::DeArquivo(const std::string& nome, const std::string& arquivo) {
+  if (!std::ifstream(arquivo, std::ios::binary)) throw std::runtime_error("Não foi possível ler " + arquivo);
+  TRdwParam p = Parametro(nome, Blob, true);
+  p.CaminhoArquivo = arquivo;
+  return p;
+}
 
 std::string RdwDataHora(TDateTime valor, TRdwDataHora unidade) {
   switch (unidade) {

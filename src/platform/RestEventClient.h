@@ -36,6 +36,19 @@ struct TRdwParam {
   std::int64_t Inteiro = 0;
   bool Logico = false;
   TDateTime DataHora = 0;
+
+  // The builders of one parameter: an out-parameter, sent as null, or an in-parameter
+  // holding the value given.
+  static TRdwParam Saida(const std::string& nome, TTipo tipo);
+  static TRdwParam DeTexto(const std::string& nome, std::string valor);
+  static TRdwParam DeInteiro(const std::string& nome, std::int64_t valor);
+  static TRdwParam DeDataHora(const std::string& nome, TDateTime valor);
+  // A Blob given as its Base64 text.
+  static TRdwParam DeBase64(const std::string& nome, std::string base64);
+  // A Blob whose value is the bytes of the file arquivo, read only when the request is
+  // built. Raises std::runtime_error ("Não foi possível ler <arquivo>") when the file
+  // cannot be opened now, so a caller learns it before it prepares the request.
+  static TRdwParam DeArquivo(const std::string& nome, const std::string& arquivo);
 };
 
 struct TRdwResposta {

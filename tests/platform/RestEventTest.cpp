@@ -9,14 +9,6 @@
 
 namespace {
 
-TRdwParam Param(const std::string& nome, TRdwParam::TTipo tipo, bool entrada = true) {
-  TRdwParam p;
-  p.Nome = nome;
-  p.Tipo = tipo;
-  p.Entrada = entrada;
-  return p;
-}
-
 std::string Parte(const std::string& nome, const std::string& valor) {
   return "--B\r\nContent-Disposition: form-data; name=\"" + nome +
          "\"\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + valor + "\r\n";
@@ -24,13 +16,12 @@ std::string Parte(const std::string& nome, const std::string& valor) {
 
 // The request of the framework's own worked example, part by part.
 TEST(RestEventClient, TheRequestBodyIsTheFrameworksLayoutByteForByte) {
-  std::vector<TRdwParam> params{Param("CNPJ", TRdwParam::String), Param("Parte", TRdwParam::Integer),
-                                Param("BkpDataHora", TRdwParam::DateTime), Param("Arquivo", TRdwParam::Blob),
-                                Param("Mensagem", TRdwParam::String, false), Param("Result", TRdwParam::Boolean, false)};
-  params[0].Texto = "12345678000199";
-  params[1].Inteiro = 3;
-  params[2].DataHora = EncodeDateTime(2024, 5, 10, 14, 30, 0, 0);
-  params[3].Texto = "UEsDBBQAAAA=";
+  std::vector<TRdwParam> params{TRdwParam::DeTexto("CNPJ", "12345678000199"),
+                                TRdwParam::DeInteiro("Parte", 3),
+                                TRdwParam::DeDataHora("BkpDataHora", EncodeDateTime(2024, 5, 10, 14, 30, 0, 0)),
+                                TRdwParam::DeBase64("Arquivo", "UEsDBBQAAAA="),
+                                TRdwParam::Saida("Mensagem", TRdwParam::String),
+                                TRdwParam::Saida("Result", TRdwParam::Boolean)};
 
   const std::string corpo = TRestEventClient::CorpoRequisicao("TDataServerMethods.EventosBackup", params, "B",
                                                               TRdwDataHora::Milissegundos1899);
@@ -96,17 +87,14 @@ TEST(RestEventClient, TheServersAnswersAndErrorsReachTheCaller) {
     cliente.Porta = stub.Port();
     cliente.Usuario = "Tirsel";
     cliente.Senha = senha;
-    std::vector<TRdwParam> params;
-    for (const char* nome : {"CNPJ", "Registro", "Nome", "BkpArquivo", "BkpEmail", "BkpExterno"})
-      params.push_back(Param(nome, TRdwParam::String));
-    params[0].Texto = "34.567.891/0001-84";
-    params[2].Texto = "xP.zip";
-    for (const char* nome : {"Parte", "Total", "IdcBackup", "BkpId"}) params.push_back(Param(nome, TRdwParam::Integer));
-    params.push_back(Param("Arquivo", TRdwParam::Blob));
-    params.back().Texto = "UEsFBgAAAAAAAAAAAAAAAAAAAAAAAA==";
-    params.push_back(Param("BkpDataHora", TRdwParam::DateTime));
-    params.push_back(Param("Mensagem", TRdwParam::String, false));
-    params.push_back(Param("Result", TRdwParam::Boolean, false));
+    std::vector<TRdwParam> params{TRdwParam::DeTexto("CNPJ", "34.567.891/0001-84"), TRdwParam::DeTexto("Registro", ""),
+                                  TRdwParam::DeTexto("Nome", "xP.zip")};
+    for (const char* nome : {"BkpArquivo", "BkpEmail", "BkpExterno"}) params.push_back(TRdwParam::DeTexto(nome, ""));
+    for (const char* nome : {"Parte", "Total", "IdcBackup", "BkpId"}) params.push_back(TRdwParam::DeInteiro(nome, 0));
+    params.push_back(TRdwParam::DeBase64("Arquivo", "UEsFBgAAAAAAAAAAAAAAAAAAAAAAAA=="));
+    params.push_back(TRdwParam::DeDataHora("BkpDataHora", 0));
+    params.push_back(TRdwParam::Saida("Mensagem", TRdwParam::String));
+    params.push_back(TRdwParam::Saida("Result", TRdwParam::Boolean));
     return cliente.SendEvent("TDataServerMethods.EventosBackup", "EnviaBackupNuvemParticionado", params);
   };
 

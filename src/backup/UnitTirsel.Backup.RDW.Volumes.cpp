@@ -1,0 +1,163 @@
+// Part 0 of a cloud upload: the data dump taken out of the backup archive, packed alone
+// and split into the volumes the later parts send.
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "archive/RarCommand.h"
+#include "archive/ZipArchiveWriter.h"
+#include "backup/UnitTirsel.Backup.RDW.Data.h"
+#include "common/FileHelpers.h"
+#include "common/Paths.h"
+#include "platform/ProcessRunner.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "session/UnitAuxiliar.Data.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Existe(const std::string& caminho) {
+  std::error_code ec;
+  return fs::is_regular_file(caminho, ec);
+}
+
+struct ZipFecha {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+  void operator()(zip_file_t* arquivo) const { zip_fclose(arquivo); }
+};
+
+// The one entry, written under a partial name and renamed when whole. An archive that
+// cannot be opened or lacks the entry raises.
+void ExtraiEntrada(const std::string& arquivo, const std::string& entrada, const std::string& destino) {
+  int erro = 0;
+  std::unique_ptr<zip_t, ZipFecha> zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
+  if (!zip) throw std::runtime_error("Não foi possível abrir o arquivo zip " + arquivo);
+  const zip_int64_t indice = zip_name_locate(zip.get(), entrada.c_str(), 0);
+  if (indice < 0) throw std::runtime_error("Arquivo " + entrada + " não encontrado em " + arquivo);
+  std::unique_ptr<zip_file_t, ZipFecha> origem(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
+  if (!origem) throw std::runtime_error("Não foi possível ler " + entrada + " em " + arquivo);
+  const std::string parcial = destino + ".partial";
+  {
+    std::ofstream saida(parcial, std::ios::binary | std::ios::trunc);
+    std::vector<char> bloco(1 << 20);
+    zip_int64_t lidos;
+    while ((lidos = zip_fread(origem.get(), bloco.data(), bloco.size())) > 0)
+      saida.write(bloco.data(), static_cast<std::streamsize>(lidos));
+    if (lidos < 0 || !saida.flush()) {
+      saida.close();
+      std::remove(parcial.c_str());
+      throw std::runtime_error("Não foi possível extrair " + entrada + " de " + arquivo);
+    }
+  }
+  fs::rename(parcial, destino);
+}
+
+}  // namespace
+
+// The paths of the preparation, each set by the step that first needs it.
+struct TDataTirselBackupRDW::TVolumes {
+  std::string Base;       // the backup archive's name without extension
+  std::string PastaDump;  // the temporary folder the dump is taken out into
+  std::string Dump;       // PastaDump + "DADOS.FBK"
+  std::string Pacote;     // the new archive holding the dump alone
+  std::string Pasta;      // the folder the volumes fill
+  std::string Copia;      // the new archive's copy there, which the archiver packs and deletes
+  std::string Dividido;   // the split archive "<name>P.zip", the last volume
+};
+
+bool TDataTirselBackupRDW::DivideBackup(const LogScope& log, const std::string& FArquivo, std::string& FUltimoVolume) {
+  TVolumes volumes;
+  volumes.Base = ExtractFileNameOnly(FArquivo);
+  if (!ExtraiDump(log, FArquivo, volumes)) return false;
+  if (!EmpacotaDump(log, volumes)) return false;
+  log.Verifica("Divisão do arquivo em partes");
+  if (!CopiaPacote(log, volumes)) return false;
+  if (!DivideEmVolumes(log, volumes)) return false;  // on failure the retry prepares the volumes again
+  FUltimoVolume = volumes.Dividido;
+  return true;
+}
+
+bool TDataTirselBackupRDW::ExtraiDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes) {
+  volumes.PastaDump = TempDir() + volumes.Base + "/";
+  std::error_code ec;
+  fs::create_directories(volumes.PastaDump, ec);
+  if (!fs::is_directory(volumes.PastaDump, ec)) {
+    log.Line("-Não foi possível criar o diretório temporário. (" + volumes.PastaDump + ");");
+    return false;
+  }
+  log.Value("FDirTemp", volumes.PastaDump);
+  volumes.Dump = volumes.PastaDump + "DADOS.FBK";
+  ExtraiEntrada(FArquivo, "DADOS.FBK", volumes.Dump);
+  if (!Existe(volumes.Dump)) {
+    log.Line("-Arquivo FBK não encontrado no diretório temporário. (" + volumes.Dump + ");");
+    return false;
+  }
+  log.Value("ArquivoFBK extraído", volumes.Dump);
+  return true;
+}
+
+bool TDataTirselBackupRDW::EmpacotaDump(const LogScope& log, TVolumes& volumes) {
+  volumes.Pacote = TempDir() + volumes.Base + ".zip";
+  log.Value("FNewFile", volumes.Pacote);
+  log.Line("-FNewZip;");
+  log.Value("Add", "DADOS.FBK");
+  std::string erro;
+  const bool zipado = WriteZipArchive(volumes.Pacote, {volumes.Dump}, erro);
+  // The extracted dump goes either way: it is in the new archive, or a retry extracts it again.
+  DeleteDir(volumes.PastaDump);
+  if (!zipado) throw std::runtime_error(erro);
+  if (!Existe(volumes.Pacote)) {
+    log.Line("-Novo arquivo ZIP não encontrado no diretório temporário. (" + volumes.Pacote + ");");
+    return false;
+  }
+  log.Value("FNewFile", volumes.Pacote);
+  return true;
+}
+
+bool TDataTirselBackupRDW::CopiaPacote(const LogScope& log, TVolumes& volumes) {
+  const fs::path pacote(volumes.Pacote);
+  volumes.Pasta = WithDelim(pacote.parent_path().string()) + NameOnly(pacote.filename().string()) + "/";
+  volumes.Copia = volumes.Pasta + pacote.filename().string();
+  log.Value("NewDir", volumes.Pasta);
+  std::error_code ec;
+  fs::create_directories(volumes.Pasta, ec);
+  if (!fs::is_directory(volumes.Pasta, ec)) return false;
+  log.Value("NewFile", volumes.Copia);
+  if (!fs::copy_file(volumes.Pacote, volumes.Copia, fs::copy_options::overwrite_existing, ec) || ec) {
+    log.Line("-Erro: Ao copiar arquivo para novo diretório;");
+    return false;
+  }
+  return true;
+}
+
+bool TDataTirselBackupRDW::DivideEmVolumes(const LogScope& log, TVolumes& volumes) {
+  TDataSession& sessao = Sessao();
+  const std::string rar = sessao.Aux().CaminhoExecWinRAR();
+  volumes.Dividido = volumes.Pasta + NameOnly(fs::path(volumes.Copia).filename().string()) + "P.zip";
+  const auto tamanho = sessao.Parametros().Parametro("BackupNuvemTamanho", 40).AsInteger() * 1024;
+  const std::string argumentos = "a -ep -df -afzip -v" + std::to_string(tamanho) + "k \"" + volumes.Dividido +
+                                 "\" \"" + volumes.Pasta.substr(0, volumes.Pasta.size() - 1) + "\"";
+  log.Line(rar + "\r\n" + argumentos + ";");
+  // The archiver is waited for, its outcome not read: only a command that cannot start fails.
+  if (!ExecAndWait(rar, SplitArguments(argumentos))) {
+    log.Line("-Erro ao executar comando WinRAR;");
+    DeleteDir(volumes.Pasta);
+    return false;
+  }
+  // The volumes hold everything now; the packed dump would only fill the folder.
+  if (Existe(volumes.Dividido)) {
+    log.Value("Deleta", volumes.Pacote);
+    std::error_code ec;
+    fs::remove(volumes.Pacote, ec);
+  }
+  return true;
+}
