@@ -96,4 +96,24 @@ class TDataBackup : public TDataPadrao {
   bool AgendaEnvioEmail(const TExecucaoBackup& run);
   bool AgendaCopiaBackup(const TExecucaoBackup& run);
   bool AgendaSeguimento(TComando FComando, int FIdBackup, const std::string* FExtCaminho);
+
+  // The steps of the two ComandoRestauraBackup forms, in the order they run them
+  // (UnitBackup.Restaura.cpp). TRestauraDump is one dump's restore into a database file,
+  // TRestauraArquivo one archive's; each holds its arguments and what was done so far.
+ private:
+  struct TRestauraDump;
+  struct TRestauraArquivo;
+  bool VerificaDump(const TRestauraDump& run);
+  bool VerificaBancoDestino(const TRestauraDump& run);
+  bool CriaPastaBanco(const TRestauraDump& run);
+  bool AfastaBancoAtual(TRestauraDump& run);
+  bool ExecutaRestauracao(const TRestauraDump& run);
+  bool VerificaBancoRestaurado(const TRestauraDump& run);
+  void LimpaRestauracao(const TRestauraDump& run);
+  bool FalhaRestauracao(const TRestauraDump& run);
+  bool VerificaArquivoZip(const TRestauraArquivo& run);
+  bool VerificaPastaDestino(const TRestauraArquivo& run);
+  bool DescompactaArquivo(const TRestauraArquivo& run);
+  bool DescompactaArquivoInterno(const TRestauraArquivo& run, const std::string& interno);
+  bool RestauraBancoDoArquivo(const TRestauraArquivo& run, const std::string& banco, bool pedido);
 };

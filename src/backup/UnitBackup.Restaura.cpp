@@ -36,143 +36,197 @@ bool CriaPasta(const std::string& pasta) {
   return !ec && fs::is_directory(pasta, ec);
 }
 
+// Extraction replaces files of the same name: an archive holding a database file that
+// is already in the folder would overwrite it behind the restore's back.
+bool SobrescreveBanco(const LogScope& log, const std::string& arquivo, const std::string& local) {
+  const std::string banco = BancoSobrescrito(EntradasZip(arquivo), local);
+  if (!banco.empty()) log.Line("-Arquivo ZIP substituiria o banco de dados existente " + banco + ";");
+  return !banco.empty();
+}
+
 }  // namespace
 
+struct TDataBackup::TRestauraDump {
+  const LogScope& Log;
+  std::string Dump;   // FArquivoFBK
+  std::string Banco;  // FArquivoFDB
+  std::string Old;    // where a database already at Banco is moved aside
+  bool Movido = false;
+};
+
+struct TDataBackup::TRestauraArquivo {
+  const LogScope& Log;
+  std::string Arquivo;  // FArquivoZIP
+  std::string Local;    // FLocalFDB: where the archive is unpacked and its dumps restored
+  bool Dados;
+  bool Xml;
+  std::string Pasta;  // Local's folder part, with its delimiter
+};
+
+// A missing dump or target folder ends the restore with its own line; every later
+// failure also names the dump that was not restored. Raises are not caught: the
+// executor of the row logs them.
 bool TDataBackup::ComandoRestauraBackup(const std::string& FArquivoFBK, const std::string& FArquivoFDB) {
   LogScope log(Name(), "ComandoRestauraBackup");
+  TRestauraDump run{log, FArquivoFBK, FArquivoFDB, CaminhoOld(FArquivoFDB)};
   log.Value("FArquivoFBK", FArquivoFBK);
   log.Value("FArquivoFDB", FArquivoFDB);
-  log.Verifica("Arquivo FBK");
-  if (!fs::is_regular_file(FArquivoFBK)) {
-    log.Line("-ArquivoFBK não encontrado;");
-    return false;
-  }
-  const auto falha = [&] {
-    log.Line("-Não foi possível restaurar o backup dos dados. " + FArquivoFBK + ";");
-    return false;
-  };
-
-  log.Verifica("Arquivo FDB");
-  // A restore moves the target aside and deletes it afterwards, so it must name a
-  // database file itself: any other file, or a link, is refused.
-  if (!ArquivoBanco(FArquivoFDB)) {
-    log.Line("-Arquivo FDB inválido, a restauração aceita apenas arquivos .FDB;");
-    return falha();
-  }
-  std::error_code ec;
-  if (fs::is_symlink(FArquivoFDB, ec)) {
-    log.Line("-Arquivo FDB é um link simbólico, restauração recusada;");
-    return falha();
-  }
-  if (!CriaPasta(fs::path(FArquivoFDB).parent_path().string())) {
-    log.Line("-Não foi possível criar o diretório de destino;");
-    return false;
-  }
-
-  const std::string old = CaminhoOld(FArquivoFDB);
-  bool movido = false;
-  if (Existe(FArquivoFDB)) {
-    // Moving an open database file aside works here, and the engine would keep writing
-    // the moved file: our own idle connections are closed, and a file still open by
-    // anyone is left alone. The lock is held until the file is aside, so no engine can
-    // open it in between.
-    FechaConexoesLivres();
-    TravaBanco trava(FArquivoFDB);
-    if (!trava.Locked()) {
-      log.Line("-Arquivo FDB em uso, restauração recusada (" + trava.Erro() + ");");
-      return falha();
-    }
-    if (Existe(old)) {
-      log.Value("Deleta", old);
-      Apaga(old);
-    }
-    log.Value("Move para", old);
-    fs::rename(FArquivoFDB, old, ec);
-    movido = !ec;
-  }
-
-  log.Executa("Restauração");
-  if (!GbakRestore(FArquivoFBK, FArquivoFDB)) return falha();
-
-  // The previous database goes only once the new one is known to open.
-  log.Verifica("Banco restaurado");
-  const auto login = LoginGbak(FArquivoFDB);
-  if (const std::string erro = VerificaBancoAbre(FArquivoFDB, login[0].second, login[1].second); !erro.empty()) {
-    log.Line("-Banco restaurado não pôde ser aberto (" + erro + ");");
-    // Removed, so that a retry finds the target free and never takes the ".old" copy,
-    // then the only good one, for a database to move aside.
-    Apaga(FArquivoFDB);
-    return falha();
-  }
-
-  log.Executa("Limpeza");
-  if (Existe(FArquivoFBK)) Apaga(FArquivoFBK);
-  if (movido || Existe(old)) Apaga(old);
+  if (!VerificaDump(run)) return false;
+  if (!VerificaBancoDestino(run)) return FalhaRestauracao(run);  // the target is moved aside, then deleted
+  if (!CriaPastaBanco(run)) return false;
+  if (!AfastaBancoAtual(run)) return FalhaRestauracao(run);  // a database open elsewhere is left alone
+  if (!ExecutaRestauracao(run)) return FalhaRestauracao(run);
+  if (!VerificaBancoRestaurado(run)) return FalhaRestauracao(run);  // the previous one stays until the new one opens
+  LimpaRestauracao(run);
   log.Result("Sim");
   return true;
 }
 
+bool TDataBackup::VerificaDump(const TRestauraDump& run) {
+  run.Log.Verifica("Arquivo FBK");
+  if (fs::is_regular_file(run.Dump)) return true;
+  run.Log.Line("-ArquivoFBK não encontrado;");
+  return false;
+}
+
+bool TDataBackup::VerificaBancoDestino(const TRestauraDump& run) {
+  run.Log.Verifica("Arquivo FDB");
+  // A restore moves the target aside and deletes it afterwards, so it must name a
+  // database file itself: any other file, or a link, is refused.
+  if (!ArquivoBanco(run.Banco)) {
+    run.Log.Line("-Arquivo FDB inválido, a restauração aceita apenas arquivos .FDB;");
+    return false;
+  }
+  std::error_code ec;
+  if (fs::is_symlink(run.Banco, ec)) {
+    run.Log.Line("-Arquivo FDB é um link simbólico, restauração recusada;");
+    return false;
+  }
+  return true;
+}
+
+bool TDataBackup::CriaPastaBanco(const TRestauraDump& run) {
+  if (CriaPasta(fs::path(run.Banco).parent_path().string())) return true;
+  run.Log.Line("-Não foi possível criar o diretório de destino;");
+  return false;
+}
+
+bool TDataBackup::AfastaBancoAtual(TRestauraDump& run) {
+  if (!Existe(run.Banco)) return true;
+  // Moving an open database file aside works here, and the engine would keep writing
+  // the moved file: our own idle connections are closed, and a file still open by
+  // anyone is left alone. The lock is held until the file is aside, so no engine can
+  // open it in between.
+  FechaConexoesLivres();
+  TravaBanco trava(run.Banco);
+  if (!trava.Locked()) {
+    run.Log.Line("-Arquivo FDB em uso, restauração recusada (" + trava.Erro() + ");");
+    return false;
+  }
+  if (Existe(run.Old)) {
+    run.Log.Value("Deleta", run.Old);
+    Apaga(run.Old);
+  }
+  run.Log.Value("Move para", run.Old);
+  std::error_code ec;
+  fs::rename(run.Banco, run.Old, ec);
+  run.Movido = !ec;
+  return true;
+}
+
+bool TDataBackup::ExecutaRestauracao(const TRestauraDump& run) {
+  run.Log.Executa("Restauração");
+  return GbakRestore(run.Dump, run.Banco);
+}
+
+bool TDataBackup::VerificaBancoRestaurado(const TRestauraDump& run) {
+  run.Log.Verifica("Banco restaurado");
+  const auto login = LoginGbak(run.Banco);
+  const std::string erro = VerificaBancoAbre(run.Banco, login[0].second, login[1].second);
+  if (erro.empty()) return true;
+  run.Log.Line("-Banco restaurado não pôde ser aberto (" + erro + ");");
+  // Removed, so that a retry finds the target free and never takes the ".old" copy,
+  // then the only good one, for a database to move aside.
+  Apaga(run.Banco);
+  return false;
+}
+
+void TDataBackup::LimpaRestauracao(const TRestauraDump& run) {
+  run.Log.Executa("Limpeza");
+  if (Existe(run.Dump)) Apaga(run.Dump);
+  if (run.Movido || Existe(run.Old)) Apaga(run.Old);
+}
+
+bool TDataBackup::FalhaRestauracao(const TRestauraDump& run) {
+  run.Log.Line("-Não foi possível restaurar o backup dos dados. " + run.Dump + ";");
+  return false;
+}
+
+// Every failure ends the restore with its own line; the dump forms it runs write theirs
+// too. Raises (an archive that cannot be read) are not caught: the executor of the row
+// logs them.
 bool TDataBackup::ComandoRestauraBackup(const std::string& FArquivoZIP, const std::string& FLocalFDB, bool FDados,
                                         bool FXml) {
   LogScope log(Name(), "ComandoRestauraBackup");
+  TRestauraArquivo run{log, FArquivoZIP, FLocalFDB, FDados, FXml, PastaDe(FLocalFDB)};
   log.Value("FArquivoZIP", FArquivoZIP);
   log.Value("FLocalFDB", FLocalFDB);
   log.Value("FDados", FDados);
   log.Value("FXml", FXml);
-  log.Verifica("Arquivo ZIP");
-  if (!fs::is_regular_file(FArquivoZIP)) {
-    log.Line("-ArquivoZIP não encontrado;");
-    return false;
-  }
-
-  log.Verifica("Diretório FDB");
-  const std::string pasta = PastaDe(FLocalFDB);
-  if (!CriaPasta(pasta)) {
-    log.Line("-Não foi possível verificar o diretório de destino;");
-    return false;
-  }
-
-  log.Executa("Descompactação");
-  // Extraction replaces files of the same name: an archive holding a database file that
-  // is already in the folder would overwrite it behind the restore's back.
-  const auto recusaSobrescrita = [&](const std::string& arquivo) {
-    const std::string banco = BancoSobrescrito(EntradasZip(arquivo), FLocalFDB);
-    if (!banco.empty()) log.Line("-Arquivo ZIP substituiria o banco de dados existente " + banco + ";");
-    return !banco.empty();
-  };
-  if (recusaSobrescrita(FArquivoZIP)) return false;
-  std::vector<std::string> lista;
-  if (!ExtraiZip(FArquivoZIP, FLocalFDB, false, lista)) {
-    log.Line("-Não foi possível descompactar o arquivo ZIP. " + FArquivoZIP + ";");
-    return false;
-  }
-  log.Value("Arquivo extraído", lista.front());
-
-  // One level of nesting: an archive packed inside the backup archive.
-  if (fs::path(lista.front()).extension() == ".zip") {
-    log.Line("-Arquivo extraído também é ZIP, executa descompactação do mesmo;");
-    const std::string interno = pasta + lista.front();
-    if (recusaSobrescrita(interno)) return false;
-    std::vector<std::string> listaInterna;
-    if (!ExtraiZip(interno, FLocalFDB, true, listaInterna)) {
-      log.Line("-Não foi possível descompactar o arquivo ZIP secundario. " + pasta +
-               (listaInterna.empty() ? std::string() : listaInterna.front()) + ";");
-      return false;
-    }
-    log.Value("Arquivo extraído", listaInterna.front());
-  }
-
-  const std::string local = WithDelim(FLocalFDB);
-  log.Executa("Restauração DADOS");
-  if (FDados && !ComandoRestauraBackup(local + "DADOS.FBK", local + "DADOS.FDB")) {
-    log.Line("-Não foi possível restaurar o arquivo de DADOS. " + local + "DADOS.FBK;");
-    return false;
-  }
-  log.Executa("Restauração XML");
-  if (FXml && !ComandoRestauraBackup(local + "XML.FBK", local + "XML.FDB")) {
-    log.Line("-Não foi possível restaurar o arquivo de XML. " + local + "XML.FBK;");
-    return false;
-  }
+  if (!VerificaArquivoZip(run)) return false;
+  if (!VerificaPastaDestino(run)) return false;
+  if (!DescompactaArquivo(run)) return false;  // never over a database already in the folder
+  if (!RestauraBancoDoArquivo(run, "DADOS", run.Dados)) return false;
+  if (!RestauraBancoDoArquivo(run, "XML", run.Xml)) return false;
   log.Result("Sim");
   return true;
+}
+
+bool TDataBackup::VerificaArquivoZip(const TRestauraArquivo& run) {
+  run.Log.Verifica("Arquivo ZIP");
+  if (fs::is_regular_file(run.Arquivo)) return true;
+  run.Log.Line("-ArquivoZIP não encontrado;");
+  return false;
+}
+
+bool TDataBackup::VerificaPastaDestino(const TRestauraArquivo& run) {
+  run.Log.Verifica("Diretório FDB");
+  if (CriaPasta(run.Pasta)) return true;
+  run.Log.Line("-Não foi possível verificar o diretório de destino;");
+  return false;
+}
+
+bool TDataBackup::DescompactaArquivo(const TRestauraArquivo& run) {
+  run.Log.Executa("Descompactação");
+  if (SobrescreveBanco(run.Log, run.Arquivo, run.Local)) return false;
+  std::vector<std::string> lista;
+  if (!ExtraiZip(run.Arquivo, run.Local, false, lista)) {
+    run.Log.Line("-Não foi possível descompactar o arquivo ZIP. " + run.Arquivo + ";");
+    return false;
+  }
+  run.Log.Value("Arquivo extraído", lista.front());
+  // One level of nesting: an archive packed inside the backup archive.
+  if (fs::path(lista.front()).extension() != ".zip") return true;
+  return DescompactaArquivoInterno(run, run.Pasta + lista.front());
+}
+
+bool TDataBackup::DescompactaArquivoInterno(const TRestauraArquivo& run, const std::string& interno) {
+  run.Log.Line("-Arquivo extraído também é ZIP, executa descompactação do mesmo;");
+  if (SobrescreveBanco(run.Log, interno, run.Local)) return false;
+  std::vector<std::string> lista;
+  if (!ExtraiZip(interno, run.Local, true, lista)) {
+    run.Log.Line("-Não foi possível descompactar o arquivo ZIP secundario. " + run.Pasta +
+                 (lista.empty() ? std::string() : lista.front()) + ";");
+    return false;
+  }
+  run.Log.Value("Arquivo extraído", lista.front());
+  return true;
+}
+
+bool TDataBackup::RestauraBancoDoArquivo(const TRestauraArquivo& run, const std::string& banco, bool pedido) {
+  const std::string local = WithDelim(run.Local);
+  run.Log.Executa("Restauração " + banco);
+  if (!pedido || ComandoRestauraBackup(local + banco + ".FBK", local + banco + ".FDB")) return true;
+  run.Log.Line("-Não foi possível restaurar o arquivo de " + banco + ". " + local + banco + ".FBK;");
+  return false;
 }
