@@ -1,10 +1,10 @@
 // Part 0 of a cloud upload: the data dump taken out of the backup archive, packed alone
 // and split into the volumes the later parts send.
+#include <sys/stat.h>
 #include <zip.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "archive/RarCommand.h"
 #include "archive/ZipArchiveWriter.h"
 #include "backup/UnitTirsel.Backup.RDW.Data.h"
+#include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
 #include "common/Paths.h"
 #include "platform/ProcessRunner.h"
@@ -35,8 +36,10 @@ struct ZipFecha {
   void operator()(zip_file_t* arquivo) const { zip_fclose(arquivo); }
 };
 
-// The one entry, written under a partial name and renamed when whole. An archive that
-// cannot be opened or lacks the entry raises.
+// The one entry, published whole under destino through a synced temporary beside it,
+// readable by its owner only as the dump gbak writes: a crash leaves no half dump under
+// the name the next step packs. An archive that cannot be opened or read, or a dump that
+// cannot be written, raises.
 void ExtraiEntrada(const std::string& arquivo, const std::string& entrada, const std::string& destino) {
   int erro = 0;
   std::unique_ptr<zip_t, ZipFecha> zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
@@ -45,20 +48,15 @@ void ExtraiEntrada(const std::string& arquivo, const std::string& entrada, const
   if (indice < 0) throw std::runtime_error("Arquivo " + entrada + " não encontrado em " + arquivo);
   std::unique_ptr<zip_file_t, ZipFecha> origem(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
   if (!origem) throw std::runtime_error("Não foi possível ler " + entrada + " em " + arquivo);
-  const std::string parcial = destino + ".partial";
-  {
-    std::ofstream saida(parcial, std::ios::binary | std::ios::trunc);
-    std::vector<char> bloco(1 << 20);
-    zip_int64_t lidos;
-    while ((lidos = zip_fread(origem.get(), bloco.data(), bloco.size())) > 0)
-      saida.write(bloco.data(), static_cast<std::streamsize>(lidos));
-    if (lidos < 0 || !saida.flush()) {
-      saida.close();
-      std::remove(parcial.c_str());
-      throw std::runtime_error("Não foi possível extrair " + entrada + " de " + arquivo);
-    }
-  }
-  fs::rename(parcial, destino);
+  // Whatever failed, the temporary is gone once this raises (AtomicFile's contract).
+  const std::string falha = "Não foi possível extrair " + entrada + " de " + arquivo;
+  AtomicFile saida;
+  if (!saida.Create(destino, S_IRUSR | S_IWUSR)) throw std::runtime_error(falha);
+  std::vector<char> bloco(1 << 20);
+  zip_int64_t lidos;
+  while ((lidos = zip_fread(origem.get(), bloco.data(), bloco.size())) > 0)
+    if (!saida.Write(bloco.data(), static_cast<std::size_t>(lidos))) throw std::runtime_error(falha);
+  if (lidos < 0 || !saida.Commit(OnExisting::Replace)) throw std::runtime_error(falha);
 }
 
 }  // namespace
