@@ -1,9 +1,6 @@
 #include "archive/RarCommand.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <ostream>
 #include <set>
 
+#include "common/AtomicFile.h"
 #include "platform/ProcessRunner.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const Usage = "usage: a [-inul] [-ep] [-df] [-afzip] [-v<N>k] <archive> <file-or-folder>...";
-const char* const TempPrefix = ".TirselRar-";
+// What runs of this tool before AtomicFile's naming left behind after a crash.
+const char* const OldScratchPrefix = ".TirselRar-";
 // Info-ZIP refuses smaller volumes.
 constexpr std::uint64_t MinVolumeKiB = 64;
 
@@ -51,14 +50,20 @@ bool IsNumberedVolume(const std::string& name, const std::string& stem) {
 }
 
 // The folder zip writes into; its volumes leave it only when complete. It sits in the
-// archive's folder, so they leave it by rename.
+// archive's folder, so they leave it by rename. Its name is a temporary's (AtomicFile.h),
+// so a crash's leftover is recognisably ours.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const fs::path& parent) {
-    std::string pattern = (parent / (std::string(TempPrefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
+    for (int attempt = 0; attempt < 8 && FPath.empty(); ++attempt) {
+      const fs::path path = parent / NewTemporaryName();
+      if (::mkdir(path.c_str(), 0700) == 0)
+        FPath = path;
+      else if (errno != EEXIST)
+        break;
+    }
+    if (FPath.empty())
       throw RarError(rarFatal, "cannot create a folder in " + parent.string() + ": " + std::strerror(errno));
-    FPath = pattern;
   }
   ~ScratchFolder() {
     std::error_code ec;
@@ -71,23 +76,6 @@ class ScratchFolder {
  private:
   fs::path FPath;
 };
-
-void MakePrivateAndSync(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    throw RarError(rarFatal, "cannot write " + file.string() + ": " + reason);
-  }
-  ::close(fd);
-}
-
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 struct Collected {
   std::vector<fs::path> Files;
@@ -123,9 +111,11 @@ Collected Collect(const std::vector<std::string>& sources, const fs::path& archi
       fs::recursive_directory_iterator it(path, ec), end;
       for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (it->is_directory(ec) && name.rfind(TempPrefix, 0) == 0)
+        // Temporaries (AtomicFile's, this tool's scratch folders) are nobody's content.
+        const bool temporary = IsTemporaryName(name) || name.rfind(OldScratchPrefix, 0) == 0;
+        if (it->is_directory(ec) && temporary)
           it.disable_recursion_pending();
-        else if (it->is_regular_file(ec))
+        else if (it->is_regular_file(ec) && !temporary)
           files.push_back(it->path());
       }
       if (ec) throw RarError(rarFatal, "cannot read the folder " + path.string() + ": " + ec.message());
@@ -187,19 +177,21 @@ std::vector<fs::path> WrittenVolumes(const fs::path& temp, const fs::path& archi
   return volumes;
 }
 
+// Each volume made private and synced, then renamed into the archive's folder (the folder
+// synced), never over a file that is there: all the volumes or none of them.
 std::vector<std::string> MoveIntoPlace(const std::vector<fs::path>& volumes, const fs::path& folder) {
+  for (const fs::path& volume : volumes)
+    if (const Result synced = SyncFile(volume.string(), 0600); !synced) throw RarError(rarFatal, synced.Message());
   std::vector<std::string> placed;
   for (const fs::path& volume : volumes) {
     const fs::path target = folder / volume.filename();
-    std::error_code ec;
-    fs::rename(volume, target, ec);
-    if (ec) {
+    if (const Result moved = RenameAndSyncFolder(volume.string(), target.string(), OnExisting::Refuse); !moved) {
+      std::error_code ec;
       for (const std::string& done : placed) fs::remove(done, ec);
-      throw RarError(rarFatal, "cannot move " + volume.string() + " to " + target.string() + ": " + ec.message());
+      throw RarError(rarFatal, moved.Message());
     }
     placed.push_back(target.string());
   }
-  SyncFolder(folder);
   return placed;
 }
 
@@ -309,9 +301,7 @@ std::vector<std::string> RarCommand::Run(const std::string& zipProgram) const {
   {
     const ScratchFolder temp(folder);
     RunZip(ZipRequest(zipProgram, *this, temp.Path() / archive.filename(), collected.Files));
-    const std::vector<fs::path> volumes = WrittenVolumes(temp.Path(), archive);
-    for (const fs::path& volume : volumes) MakePrivateAndSync(volume);
-    placed = MoveIntoPlace(volumes, folder);
+    placed = MoveIntoPlace(WrittenVolumes(temp.Path(), archive), folder);
   }
   if (DeleteSources) RemoveArchived(collected);
   return placed;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 
 namespace fs = std::filesystem;
@@ -30,23 +30,6 @@ struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-class FolderFd {
- public:
-  explicit FolderFd(int fd) : FFd(fd) {}
-  ~FolderFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  FolderFd(FolderFd&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
-  FolderFd& operator=(FolderFd&& other) noexcept {
-    std::swap(FFd, other.FFd);
-    return *this;
-  }
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
 
 [[noreturn]] void Fail(const std::string& what, const std::string& name, int error = 0) {
   std::string message = what + " (" + name + ")";
@@ -94,65 +77,47 @@ Entry CheckEntry(zip_t* archive, zip_uint64_t index) {
 }
 
 // Opens (creating) each folder below root, never through a link.
-FolderFd OpenFolder(int rootFd, const std::vector<std::string>& segments, std::size_t count, const std::string& name) {
-  FolderFd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+UniqueFd OpenFolder(int rootFd, const std::vector<std::string>& segments, std::size_t count, const std::string& name) {
+  UniqueFd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
   for (std::size_t i = 0; i < count; ++i) {
     if (::mkdirat(folder.Get(), segments[i].c_str(), 0777) != 0 && errno != EEXIST)
       Fail("Não foi possível criar a pasta", name, errno);
-    FolderFd next(::openat(folder.Get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (next.Get() < 0) Fail("Não foi possível abrir a pasta", name, errno);
+    UniqueFd next(::openat(folder.Get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) Fail("Não foi possível abrir a pasta", name, errno);
     folder = std::move(next);
   }
   return folder;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& name) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("Não foi possível gravar o arquivo", name, errno);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+void Check(const Result& result) {
+  if (!result) throw std::runtime_error(result.Message());
 }
 
-// Independent of the entry's name, so a name near the length limit still fits.
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  return ".tirsel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+// Streams the entry into an AtomicFile beside its target, made through the folder's
+// descriptor (never through a path, so never through a link), synced, renamed over a file
+// of the same name and the folder synced. The mode is the archive's, less the umask, as
+// unzip makes it. folderName names the folder in messages.
+void ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const std::string& folderName) {
+  AtomicFile file;
+  Check(file.Create(folderFd, entry.Segments.back(), entry.IsExecutable ? 0777 : 0666, folderName,
+                    ModeRule::LessUmask));
+  ZipFile source(zip_fopen_index(archive, entry.Index, 0));
+  if (!source) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
+    if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(source.get()), entry.Name);
+    if (n == 0) break;
+    Check(file.Write(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  Check(file.Commit(OnExisting::Replace));
 }
 
-// Streams the entry into a temporary file beside its target, syncs and renames it.
-void ExtractFile(zip_t* archive, const Entry& entry, int folderFd) {
-  const std::string& leaf = entry.Segments.back();
-  const std::string temporary = TemporaryName();
-  int fd = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          entry.IsExecutable ? 0777 : 0666);
-  if (fd < 0) Fail("Não foi possível criar o arquivo", entry.Name, errno);
-  try {
-    ZipFile file(zip_fopen_index(archive, entry.Index, 0));
-    if (!file) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
-    std::vector<char> buffer(256 * 1024);
-    for (;;) {
-      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-      if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(file.get()), entry.Name);
-      if (n == 0) break;
-      WriteAll(fd, buffer.data(), static_cast<std::size_t>(n), entry.Name);
-    }
-    if (::fsync(fd) != 0) Fail("Não foi possível gravar o arquivo", entry.Name, errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) Fail("Não foi possível gravar o arquivo", entry.Name, errno);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlinkat(folderFd, temporary.c_str(), 0);
-    throw;
-  }
-  if (::renameat(folderFd, temporary.c_str(), folderFd, leaf.c_str()) != 0) {
-    const int error = errno;
-    ::unlinkat(folderFd, temporary.c_str(), 0);
-    Fail("Não foi possível substituir o arquivo", entry.Name, error);
-  }
+// The folder below the destination that holds the entry, for messages.
+std::string FolderName(const std::string& destination, const Entry& entry) {
+  std::string name = destination;
+  for (std::size_t i = 0; i + 1 < entry.Segments.size(); ++i) name += entry.Segments[i] + "/";
+  return name;
 }
 
 std::string DestinationOf(const std::string& arquivo, const std::string& destino) {
@@ -179,8 +144,8 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
 
   std::error_code ec;
   fs::create_directories(destination, ec);
-  FolderFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (root.Get() < 0) Fail("Não foi possível abrir a pasta de destino", destination, errno);
+  const UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) Fail("Não foi possível abrir a pasta de destino", destination, errno);
 
   std::vector<std::string> names;
   for (const Entry& entry : entries) {
@@ -188,8 +153,8 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
     if (entry.IsFolder) {
       OpenFolder(root.Get(), entry.Segments, entry.Segments.size(), entry.Name);
     } else {
-      const FolderFd folder = OpenFolder(root.Get(), entry.Segments, entry.Segments.size() - 1, entry.Name);
-      ExtractFile(archive.get(), entry, folder.Get());
+      const UniqueFd folder = OpenFolder(root.Get(), entry.Segments, entry.Segments.size() - 1, entry.Name);
+      ExtractFile(archive.get(), entry, folder.Get(), FolderName(destination, entry));
     }
   }
   return names;

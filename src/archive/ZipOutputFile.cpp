@@ -16,47 +16,37 @@ constexpr std::size_t kBufferBytes = 256 * 1024;
 // so that sync costs little and the page cache does not fill with one archive.
 constexpr std::uint64_t kWritebackStepBytes = 8 * 1024 * 1024;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 ZipOutputFile::ZipOutputFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
   FBuffer.reserve(kBufferBytes);
 }
 
-ZipOutputFile::~ZipOutputFile() {
-  if (FFd >= 0) close(FFd);
-  if (!FCommitted && !FTemporaryPath.empty()) unlink(FTemporaryPath.c_str());
-}
+// The AtomicFile removes the temporary file unless it was committed.
+ZipOutputFile::~ZipOutputFile() = default;
 
 bool ZipOutputFile::Fail(const std::string& what, const std::string& name) {
   if (FError.empty()) FError = what + " (" + name + "): " + std::system_category().message(errno);
   return false;
 }
 
+bool ZipOutputFile::Fail(const Result& failure) {
+  if (FError.empty()) FError = failure.Message();
+  return false;
+}
+
 bool ZipOutputFile::Open() {
   if (!FError.empty()) return false;
-  std::string name = FTargetPath + ".tmp-XXXXXX";
   // O_CLOEXEC: the service starts child processes that must not inherit the archive.
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return Fail("Não foi possível criar o arquivo temporário", name);
-  FFd = fd;
-  FTemporaryPath = name;
-  // mkostemp already uses 0600; stated here so the archive's mode never depends on it.
-  if (fchmod(FFd, S_IRUSR | S_IWUSR) != 0)
-    return Fail("Não foi possível ajustar as permissões do arquivo", FTemporaryPath);
+  if (const Result created = FFile.Create(FTargetPath, S_IRUSR | S_IWUSR); !created) return Fail(created);
   return true;
 }
 
 bool ZipOutputFile::WriteAll(const unsigned char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = write(FFd, data, size);
+    const ssize_t written = write(FFile.Fd(), data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Fail("Não foi possível gravar o arquivo", FTemporaryPath);
+    if (written < 0) return Fail("Não foi possível gravar o arquivo", FFile.Path());
     data += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -64,7 +54,7 @@ bool ZipOutputFile::WriteAll(const unsigned char* data, std::size_t size) {
 }
 
 bool ZipOutputFile::Flush() {
-  if (!FError.empty() || FFd < 0) return false;
+  if (!FError.empty() || FFile.Fd() < 0) return false;
   if (FBuffer.empty()) return true;
   const bool written = WriteAll(FBuffer.data(), FBuffer.size());
   FBuffer.clear();
@@ -76,13 +66,13 @@ bool ZipOutputFile::Flush() {
 // buffered bytes left, so FOffset is the file's own size here.
 void ZipOutputFile::StartWriteback() {
   if (FOffset - FWritebackFrom < kWritebackStepBytes) return;
-  sync_file_range(FFd, static_cast<off_t>(FWritebackFrom), static_cast<off_t>(FOffset - FWritebackFrom),
+  sync_file_range(FFile.Fd(), static_cast<off_t>(FWritebackFrom), static_cast<off_t>(FOffset - FWritebackFrom),
                   SYNC_FILE_RANGE_WRITE);
   FWritebackFrom = FOffset;
 }
 
 bool ZipOutputFile::Write(const void* data, std::size_t size) {
-  if (!FError.empty() || FFd < 0) return false;
+  if (!FError.empty() || FFile.Fd() < 0) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (FBuffer.size() + size > kBufferBytes && !Flush()) return false;
   FOffset += size;
@@ -100,9 +90,9 @@ bool ZipOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t 
   if (!Flush()) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    const ssize_t written = pwrite(FFd, bytes, size, static_cast<off_t>(offset));
+    const ssize_t written = pwrite(FFile.Fd(), bytes, size, static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Fail("Não foi possível gravar o arquivo", FTemporaryPath);
+    if (written < 0) return Fail("Não foi possível gravar o arquivo", FFile.Path());
     bytes += written;
     offset += static_cast<std::uint64_t>(written);
     size -= static_cast<std::size_t>(written);
@@ -112,23 +102,8 @@ bool ZipOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t 
 
 bool ZipOutputFile::Commit() {
   if (!Flush()) return false;
-  if (fsync(FFd) != 0) return Fail("Não foi possível sincronizar o arquivo", FTemporaryPath);
-  const int fd = std::exchange(FFd, -1);
-  // close can report a write-back failure that write did not (NFS, quota).
-  if (close(fd) != 0) return Fail("Não foi possível fechar o arquivo", FTemporaryPath);
-  if (rename(FTemporaryPath.c_str(), FTargetPath.c_str()) != 0)
-    return Fail("Não foi possível renomear o arquivo", FTemporaryPath + " -> " + FTargetPath);
-  FCommitted = true;
-  SyncFolder();
+  // fsync, close (which can report a write-back failure that write did not: NFS,
+  // quota), rename onto the target, folder sync.
+  if (const Result committed = FFile.Commit(OnExisting::Replace); !committed) return Fail(committed);
   return true;
-}
-
-// Makes the rename itself durable. The archive is already whole under its name when this
-// runs, so a failure here is not reported: it could only lose the rename on a power cut,
-// and there is nothing better to do about it than to keep the archive.
-void ZipOutputFile::SyncFolder() {
-  const int fd = open(FolderOf(FTargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }

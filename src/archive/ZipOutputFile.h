@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
-// A file that appears at its path whole or not at all: it is written under a temporary
-// name in the target's folder (mode 0600, whatever the umask) and renamed onto the target
-// by Commit once flushed and synced. Until then a file already at the target is left as
-// it is; an object that goes without a successful Commit removes its temporary file.
+#include "common/AtomicFile.h"
+
+// A file that appears at its path whole or not at all: an AtomicFile, written under a
+// temporary name in the target's folder (mode 0600, whatever the umask) and renamed onto
+// the target by Commit once flushed and synced, the folder synced after. Until then a
+// file already at the target is left as it is; an object that goes without a successful
+// Commit removes its temporary file. Writes are buffered, and the disk writes of what
+// was written are started every few MiB, so the final sync costs little.
 //
 // Every call is checked. The first failure is kept in Error() as a sentence naming the
 // file and the cause; after it every call returns false and does nothing.
@@ -27,23 +31,21 @@ class ZipOutputFile {
   bool PatchAt(std::uint64_t offset, const void* data, std::size_t size);
   // Bytes written so far.
   std::uint64_t Offset() const { return FOffset; }
-  // Flushes, syncs, closes and renames onto the target path.
+  // Flushes, syncs, closes, renames onto the target path and syncs the folder.
   bool Commit();
 
   const std::string& Error() const { return FError; }
-  const std::string& TemporaryPath() const { return FTemporaryPath; }
+  const std::string& TemporaryPath() const { return FFile.Path(); }
 
  private:
   bool Flush();
   void StartWriteback();
   bool WriteAll(const unsigned char* data, std::size_t size);
   bool Fail(const std::string& what, const std::string& name);
-  void SyncFolder();
+  bool Fail(const Result& failure);
 
   std::string FTargetPath;
-  std::string FTemporaryPath;
-  int FFd = -1;
-  bool FCommitted = false;
+  AtomicFile FFile;
   std::uint64_t FOffset = 0;
   std::uint64_t FWritebackFrom = 0;
   std::vector<unsigned char> FBuffer;

@@ -1,11 +1,9 @@
 #include "backup/BackupArchive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "runtime/LogLines.h"
 
@@ -33,18 +31,10 @@ std::vector<std::string> NumberedVolumes(const std::string& base, char letter) {
   return volumes;
 }
 
-// A rename is only durable once the folder that holds the new name is synced.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
+// Renames and syncs the folder that holds the new name, so the rename is durable; a
+// file there is replaced. The message names both paths and the cause.
 std::string Move(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return ec ? "Não foi possível mover " + from + " para " + to + " (" + ec.message() + ")" : std::string();
+  return RenameAndSyncFolder(from, to, OnExisting::Replace).Message();
 }
 
 void RemoveAll(const std::vector<std::string>& files) {
@@ -108,7 +98,6 @@ bool BackupArchive::Publish(const LogScope& log, std::string& error) const {
     }
     placed.push_back(target);
   }
-  SyncFolder(FFolder);
   // Volumes of a longer set that was replaced are no part of the new one.
   for (int number = static_cast<int>(staged.size()); Exists(Numbered(base, 'z', number)); ++number)
     RemoveAll({Numbered(base, 'z', number)});

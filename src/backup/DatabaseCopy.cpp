@@ -1,15 +1,13 @@
 #include "backup/DatabaseCopy.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 
 #include "backup/GbakTool.h"
+#include "common/AtomicFile.h"
 #include "platform/ProcessRunner.h"
 #include "session/db/TConnection.h"
 
@@ -17,43 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Errno(const std::string& what) { return what + " (" + std::strerror(errno) + ")"; }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : FFd(fd) {}
-  ~Descriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
-// A fresh file, private from its first byte; a file already there makes this fail.
-std::string CopyFile(const std::string& source, const std::string& target) {
-  const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) return Errno("Não foi possível ler " + source);
-  const Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.Get() < 0) return Errno("Não foi possível criar " + target);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t read = ::read(in.Get(), buffer.data(), buffer.size());
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return Errno("Não foi possível ler " + source);
-    if (read == 0) break;
-    for (ssize_t done = 0; done < read;) {
-      const ssize_t written = ::write(out.Get(), buffer.data() + done, static_cast<std::size_t>(read - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return Errno("Não foi possível gravar " + target);
-      done += written;
-    }
-  }
-  if (::fsync(out.Get()) != 0) return Errno("Não foi possível gravar " + target);
-  return {};
+// A fresh temporary beside the target, private from its first byte, holding the copy.
+// Its messages name the file and the cause: "Não foi possível ler|criar|gravar <file> (...)".
+Result CopyFile(const std::string& source, AtomicFile& copy, const std::string& target) {
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return Result::Fail("Não foi possível ler " + source, errno);
+  if (Result created = copy.Create(target, 0600); !created) return created;
+  return copy.CopyFrom(in.Get(), source);
 }
 
 std::string Execute(TConnection& connection, const std::string& sql) {
@@ -83,14 +51,6 @@ std::string Fixup(const std::string& nbackup, const std::string& file,
          (message.empty() ? "" : ": " + message);
 }
 
-std::string Publish(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-    return Errno("Não foi possível mover " + from + " para " + to);
-  const Descriptor folder(::open(fs::path(to).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() >= 0) ::fsync(folder.Get());
-  return {};
-}
-
 }  // namespace
 
 std::string FindNbackup(const std::string& gbak) {
@@ -105,24 +65,23 @@ bool CopyLiveDatabase(TConnection& connection, const std::string& source, const 
                       std::string& error) {
   try {
     const std::string destino = fs::absolute(target).lexically_normal().string();
-    const std::string parcial = destino + ".partial";
     std::error_code ec;
     if (fs::exists(fs::symlink_status(destino, ec))) {
       error = destino + " já existe";
       return false;
     }
-    // Only an interrupted copy to this same target leaves this name behind.
-    fs::remove(parcial, ec);
 
     if (error = Execute(connection, "ALTER DATABASE BEGIN BACKUP"); !error.empty()) return false;
-    error = CopyFile(source, parcial);
+    AtomicFile copia;
+    error = CopyFile(source, copia, destino).Message();
     // The lock goes whatever happened to the copy: while it holds, every change of the
     // live database piles up in the delta file.
     if (const std::string liberado = Execute(connection, "ALTER DATABASE END BACKUP"); !liberado.empty())
       error += (error.empty() ? "" : "; ") + liberado;
-    if (error.empty()) error = Fixup(nbackup, parcial, login);
-    if (error.empty()) error = Publish(parcial, destino);
-    if (!error.empty()) fs::remove(parcial, ec);
+    if (error.empty()) error = Fixup(nbackup, copia.Path(), login);
+    // Synced with what nbackup changed, and never put over a file that appeared meanwhile.
+    if (error.empty()) error = copia.Commit(OnExisting::Refuse).Message();
+    // A copy that was not published goes with copia.
     return error.empty();
   } catch (const std::exception& e) {
     error = e.what();

@@ -1,14 +1,13 @@
 // ComandoGeraCopiaBackup: the archive of one recorded backup copied into the dated
 // folder of the company below a further root folder.
 #include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "backup/UnitBackup.Data.h"
+#include "common/AtomicFile.h"
 #include "common/DateTime.h"
 #include "common/NomeArquivoSeguro.h"
 #include "common/Paths.h"
@@ -21,27 +20,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The copy goes to a partial name beside the target and is renamed only when whole, and
-// the rename refuses a target that exists: a copy is never half there, and never
-// replaces a file, not even one that appeared while copying.
+// The copy goes to a temporary beside the target (an AtomicFile, with the original's
+// mode) and is synced and renamed only when whole, and the rename refuses a target that
+// exists: a copy is never half there, and never replaces a file, not even one that
+// appeared while copying.
 bool CopiaSemSubstituir(const std::string& origem, const std::string& destino) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(destino, ec))) return false;
-  const std::string parcial = destino + ".partial";
-  fs::remove(parcial, ec);
-  if (!fs::copy_file(origem, parcial, fs::copy_options::none, ec)) {
-    fs::remove(parcial, ec);
-    return false;
-  }
-  const int fd = ::open(parcial.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool gravado = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!gravado ||
-      ::renameat2(AT_FDCWD, parcial.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) != 0) {
-    fs::remove(parcial, ec);
-    return false;
-  }
-  return true;
+  const UniqueFd entrada(::open(origem.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat estado {};
+  if (!entrada || ::fstat(entrada.Get(), &estado) != 0) return false;
+  AtomicFile copia;
+  Result copiado = copia.Create(destino, estado.st_mode & 07777);
+  if (copiado) copiado = copia.CopyFrom(entrada.Get(), origem);
+  if (copiado) copiado = copia.Commit(OnExisting::Refuse);
+  return static_cast<bool>(copiado);
 }
 
 bool CriaPasta(const std::string& pasta) {

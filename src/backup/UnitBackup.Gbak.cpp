@@ -1,15 +1,10 @@
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 
 #include "DatabaseDefaults.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
+#include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
 #include "platform/ProcessRunner.h"
 #include "runtime/LogLines.h"
@@ -40,57 +35,6 @@ std::string Remove(const std::string& caminho) {
   fs::remove(caminho, ec);
   return ec ? "Não foi possível remover " + caminho + " (" + ec.message() + ")" : std::string();
 }
-
-// The file gbak writes until it is known to be whole. It sits beside the target, so
-// moving it into place is a rename on one file system; it is removed on every failure.
-class ArquivoParcial {
- public:
-  explicit ArquivoParcial(const std::string& destino) : FCaminho(destino + ".partial") {}
-  ~ArquivoParcial() {
-    if (!FPublicado) Remove(FCaminho);
-  }
-  ArquivoParcial(const ArquivoParcial&) = delete;
-  ArquivoParcial& operator=(const ArquivoParcial&) = delete;
-
-  const std::string& Caminho() const { return FCaminho; }
-
-  // Creates it empty and private, so the dump is never readable by others, not even
-  // while gbak writes it (gbak keeps the mode of a file it overwrites).
-  std::string CriaPrivado() const {
-    const int fd = ::open(FCaminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return "Não foi possível criar " + FCaminho + " (" + std::strerror(errno) + ")";
-    ::close(fd);
-    return {};
-  }
-
-  // Syncs the file and renames it to destino; without substituir a file that appeared
-  // at destino meanwhile makes this fail instead of being replaced.
-  std::string Publica(const std::string& destino, bool substituir) {
-    const int fd = ::open(FCaminho.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-      const std::string erro = std::strerror(errno);
-      if (fd >= 0) ::close(fd);
-      return "Não foi possível gravar " + FCaminho + " (" + erro + ")";
-    }
-    ::close(fd);
-    const int movido = substituir
-                           ? ::rename(FCaminho.c_str(), destino.c_str())
-                           : ::renameat2(AT_FDCWD, FCaminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE);
-    if (movido != 0)
-      return "Não foi possível mover " + FCaminho + " para " + destino + " (" + std::strerror(errno) + ")";
-    FPublicado = true;
-    const int pasta = ::open(fs::path(destino).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (pasta >= 0) {
-      ::fsync(pasta);
-      ::close(pasta);
-    }
-    return {};
-  }
-
- private:
-  std::string FCaminho;
-  bool FPublicado = false;
-};
 
 // gbak's own stderr says why it failed; its lines become one log line.
 std::string UmaLinha(const std::string& texto) {
@@ -129,23 +73,24 @@ bool ExecutaGbak(const LogScope& log, const ProcessRequest& pedido) {
 
 namespace {
 
-// gbak's output under its partial name: checked (present, at least 2 bytes) and then put
-// at its real name. tipo is "FBK" or "FDB" as the log lines name the file.
-bool PublicaSaida(const LogScope& log, ArquivoParcial& parcial, const std::string& destino, const std::string& mostrado,
-                  const std::string& tipo, bool substitui) {
+// gbak's output under its temporary name (an AtomicFile beside the target): checked
+// (present, at least 2 bytes), then synced, put at its real name and the folder synced;
+// removed on every failure. tipo is "FBK" or "FDB" as the log lines name the file.
+bool PublicaSaida(const LogScope& log, AtomicFile& parcial, const std::string& mostrado, const std::string& tipo,
+                  OnExisting existente) {
   log.Verifica("Arquivo " + tipo + " gerado");
-  if (!Ocupado(parcial.Caminho())) {
+  if (!Ocupado(parcial.Path())) {
     log.Line("-Arquivo " + tipo + " = " + mostrado + " não existente;");
     return false;
   }
-  const std::int64_t tamanho = TamanhoArquivo(parcial.Caminho());
+  const std::int64_t tamanho = TamanhoArquivo(parcial.Path());
   log.Value("Tamanho arquivo " + tipo, tamanho);
   if (tamanho < 2) {
     log.Line("-Tamanho do arquivo " + tipo + " inválido;");
     return false;
   }
-  if (const std::string erro = parcial.Publica(destino, substitui); !erro.empty()) {
-    log.Error(erro);
+  if (const Result publicado = parcial.Commit(existente); !publicado) {
+    log.Error(publicado.Message());
     return false;
   }
   return true;
@@ -159,7 +104,6 @@ bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& 
     log.Value("FArquivoFDB", FArquivoFDB);
     log.Value("FArquivoFBK", FArquivoFBK);
     const std::string destino = fs::absolute(FArquivoFBK).lexically_normal().string();
-    ArquivoParcial parcial(destino);
     // A dump left by an earlier run must never pass for this run's, so it goes first.
     if (Ocupado(destino)) {
       log.Line("-Arquivo FBK = " + FArquivoFBK + " jà existente, o sistema irá substituir;");
@@ -168,26 +112,25 @@ bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& 
         return false;
       }
     }
-    if (const std::string erro = Remove(parcial.Caminho()); !erro.empty()) {
-      log.Error(erro);
-      return false;
-    }
 
     const std::string gbak = LocalGbak(log);
     if (gbak.empty()) return false;
 
     log.Executa("GBak");
-    if (const std::string erro = parcial.CriaPrivado(); !erro.empty()) {
-      log.Error(erro);
+    // Created empty and private, so the dump is never readable by others, not even while
+    // gbak writes it (gbak keeps the mode of a file it overwrites).
+    AtomicFile parcial;
+    if (const Result criado = parcial.Create(destino, 0600); !criado) {
+      log.Error(criado.Message());
       return false;
     }
     // The embedded engine holds a database file for this process alone, so gbak could
     // not read a database the session has open.
     FechaConexoesLivres();
-    if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
+    if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Path()}, LoginGbak(FArquivoFDB)}))
       return false;
 
-    if (!PublicaSaida(log, parcial, destino, FArquivoFBK, "FBK", true)) return false;
+    if (!PublicaSaida(log, parcial, FArquivoFBK, "FBK", OnExisting::Replace)) return false;
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {
@@ -207,24 +150,28 @@ bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string&
       log.Line("-Arquivo FDB = " + FArquivoFDB + " jà existente;");
       return false;
     }
-    ArquivoParcial parcial(destino);
-    // Only an interrupted restore of this same target leaves this name behind.
-    if (const std::string erro = Remove(parcial.Caminho()); !erro.empty()) {
-      log.Error(erro);
-      return false;
-    }
 
     log.Line("Verifica: Gbak.exe;");
     const std::string gbak = LocalGbak(log);
     if (gbak.empty()) return false;
 
     log.Executa("GbakRestore");
-    // gbak builds the database under the partial name: a restore that fails midway must
-    // not leave a broken database where the product would open it.
-    if (!ExecutaGbak(log, {gbak, {"-R", CaminhoGbak(FArquivoFBK), parcial.Caminho()}, LoginGbak(FArquivoFDB)}))
+    // gbak builds the database under a temporary name: a restore that fails midway must
+    // not leave a broken database where the product would open it. gbak refuses to
+    // restore onto an existing file, so the name is left free for it to create the file
+    // (with the mode it gives databases).
+    AtomicFile parcial;
+    Result reservado = parcial.Create(destino, 0600);
+    if (reservado) reservado = parcial.Vacate();
+    if (!reservado) {
+      log.Error(reservado.Message());
+      return false;
+    }
+    if (!ExecutaGbak(log, {gbak, {"-R", CaminhoGbak(FArquivoFBK), parcial.Path()}, LoginGbak(FArquivoFDB)}))
       return false;
 
-    if (!PublicaSaida(log, parcial, destino, FArquivoFDB, "FDB", false)) return false;
+    // A file that appeared at the target meanwhile is never replaced.
+    if (!PublicaSaida(log, parcial, FArquivoFDB, "FDB", OnExisting::Refuse)) return false;
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {

@@ -22,6 +22,8 @@
 // (<pid>: the decimal id of the creating process; the hex digits are random). Nothing
 // else is ever given such a name, so a leftover of a crash is provably ours when its name
 // matches IsTemporaryName, it belongs to the service's user and its <pid> no longer runs.
+// Mostly such a leftover is a file; a scratch folder that a program fills with files of
+// its own naming (TirselRar's zip volumes) carries such a name too (NewTemporaryName).
 // The name does not depend on the target's, so a target name near the length limit
 // still has a temporary. Creation is exclusive (O_EXCL | O_CREAT | O_NOFOLLOW |
 // O_CLOEXEC): never through a symbolic link, never onto a file that is there already.

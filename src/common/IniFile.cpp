@@ -1,14 +1,12 @@
 #include "common/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <strings.h>
+
+#include "common/AtomicFile.h"
 
 namespace {
 
@@ -20,16 +18,6 @@ std::string Trim(const std::string& text) {
 }
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-void WriteAll(int fd, const std::string& data, const std::string& path) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("Não foi possível gravar " + path + ": " + std::strerror(errno));
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -100,23 +88,12 @@ void IniFile::Save(unsigned newFileMode) {
 
   struct stat st{};
   const mode_t mode = ::stat(FPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
-  const std::string temp = FPath + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("Não foi possível criar " + temp + ": " + std::strerror(errno));
-  try {
-    ::fchmod(fd, mode);  // the umask must not widen or narrow what the file had
-    WriteAll(fd, data, temp);
-    if (::fsync(fd) != 0) throw std::runtime_error("Não foi possível gravar " + temp + ": " + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), FPath.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    throw std::runtime_error("Não foi possível substituir " + FPath + ": " + reason);
-  }
+  // The umask must not widen or narrow what the file had; the folder is synced too, so
+  // the new content survives a power cut.
+  AtomicFile file;
+  Result saved = file.Create(FPath, mode);
+  if (saved) saved = file.Write(data);
+  if (saved) saved = file.Commit(OnExisting::Replace);
+  if (!saved) throw std::runtime_error(saved.Message());
   FExists = true;
 }

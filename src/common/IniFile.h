@@ -21,8 +21,9 @@ class IniFile {
   // Removes the key from the copy in memory; an absent key is fine.
   void DeleteKey(const std::string& section, const std::string& key);
 
-  // Writes to a temporary name beside the file and renames it into place, so a reader
-  // never sees half a file. A new file gets the given mode; an existing one keeps its own.
+  // Publishes the file with AtomicFile (a synced temporary beside it, renamed into place,
+  // the folder synced), so a reader never sees half a file, not even after a crash. A new
+  // file gets the given mode; an existing one keeps its own.
   // Throws std::runtime_error when the file cannot be written.
   void Save(unsigned newFileMode = 0600);
 

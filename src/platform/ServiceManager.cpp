@@ -1,15 +1,10 @@
 #include "platform/ServiceManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "common/AtomicFile.h"
 #include "platform/ProcessRunner.h"
 
 namespace fs = std::filesystem;
@@ -31,43 +26,15 @@ std::string QuotedExecutable(const std::string& path) {
   return text + "\"";
 }
 
-std::string SystemError(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
-
-// A temporary file beside the target, synced and renamed over it: the unit is whole or
-// absent, never half written, also across a crash.
+// A temporary file beside the target, synced and renamed over it, the folder synced: the
+// unit is whole or absent, never half written, also across a crash.
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = SystemError("Não foi possível criar", temp);
-    return false;
-  }
-  bool ok = ::fchmod(fd, 0644) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  if (!ok) error = SystemError("Não foi possível gravar", temp);
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = SystemError("Não foi possível gravar", path);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const int folder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return true;
+  AtomicFile file;
+  Result written = file.Create(path, 0644);
+  if (written) written = file.Write(text);
+  if (written) written = file.Commit(OnExisting::Replace);
+  if (!written) error = written.Message();
+  return static_cast<bool>(written);
 }
 
 bool Systemctl(const std::vector<std::string>& arguments, std::string& error) {

@@ -1,10 +1,15 @@
 #include "InstallTree.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "FirebirdDatabase.h"
+#include "common/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,19 +23,33 @@ std::string WithSlash(const fs::path& path) {
   return text;
 }
 
+void Confere(const Result& resultado) {
+  if (!resultado) throw std::runtime_error(resultado.Message());
+}
+
+// A program copied into the tree with the original's mode, replacing the one there whole
+// (also while that one runs).
+void CopiaPrograma(const std::string& origem, const std::string& destino) {
+  const UniqueFd entrada(::open(origem.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat estado {};
+  if (!entrada || ::fstat(entrada.Get(), &estado) != 0)
+    Confere(Result::Fail("Não foi possível ler " + origem, errno));
+  AtomicFile copia;
+  Confere(copia.Create(destino, estado.st_mode & 07777));
+  Confere(copia.CopyFrom(entrada.Get(), origem));
+  Confere(copia.Commit(OnExisting::Replace));
+}
+
 void CriaBanco(const std::string& arquivo, const std::vector<std::string>& scripts) {
   if (fs::exists(arquivo)) return;
-  // Built under another name first, so a failed run leaves no half-made database behind.
-  const std::string temporario = arquivo + ".new";
-  fs::remove(temporario);
-  try {
-    CreateDatabase(temporario, "WIN1252");
-    for (const std::string& script : scripts) RunScriptFile(temporario, script);
-  } catch (...) {
-    fs::remove(temporario);
-    throw;
-  }
-  fs::rename(temporario, arquivo);
+  // Built under a temporary name first (Firebird creates the file itself, with its own
+  // mode), so a failed run leaves no half-made database behind; synced and renamed whole.
+  AtomicFile banco;
+  Confere(banco.Create(arquivo, 0600));
+  Confere(banco.Vacate());
+  CreateDatabase(banco.Path(), "WIN1252");
+  for (const std::string& script : scripts) RunScriptFile(banco.Path(), script);
+  Confere(banco.Commit(OnExisting::Replace));
 }
 
 }  // namespace
@@ -45,10 +64,8 @@ InstallTree BuildInstallTree(const std::string& root, const InstallTreeOptions& 
 
   fs::create_directories(tree.PastaPrograma);
   fs::create_directories(tree.PastaBase);
-  if (!options.Binario.empty())
-    fs::copy_file(options.Binario, tree.Executavel, fs::copy_options::overwrite_existing);
-  if (!options.Arquivador.empty())
-    fs::copy_file(options.Arquivador, tree.PastaPrograma + "TirselRar", fs::copy_options::overwrite_existing);
+  if (!options.Binario.empty()) CopiaPrograma(options.Binario, tree.Executavel);
+  if (!options.Arquivador.empty()) CopiaPrograma(options.Arquivador, tree.PastaPrograma + "TirselRar");
 
   const std::string schema = TIRSEL_SCHEMA_DIR;
   std::vector<std::string> dados{schema + "/DADOS.sql"};
