@@ -14,6 +14,7 @@
 #include "archive/ParallelDeflate.h"
 #include "archive/ZipOutputFile.h"
 #include "archive/ZipRecords.h"
+#include "common/UniqueFd.h"
 
 namespace {
 
@@ -31,20 +32,6 @@ std::string BareName(const std::string& path) {
 
 std::string SystemMessage(int error) { return std::system_category().message(error); }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : FFd(fd) {}
-  ~FileDescriptor() {
-    if (FFd >= 0) close(FFd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
 bool Failed(std::string& error, const std::string& text) {
   error = text;
   return false;
@@ -58,9 +45,9 @@ bool Write(ZipOutputFile& out, const std::vector<unsigned char>& bytes) {
 // rewritten once they are known, then the compressed data.
 bool AddFile(ZipOutputFile& out, ParallelDeflate& deflater, const std::string& path, const ZipOptions& options,
              ZipEntryRecord& entry, std::string& error) {
-  FileDescriptor input(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd input(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
-  if (input.Get() < 0 || fstat(input.Get(), &status) != 0)
+  if (!input || fstat(input.Get(), &status) != 0)
     return Failed(error, "Não foi possível abrir o arquivo (" + path + "): " + SystemMessage(errno));
   if (!S_ISREG(status.st_mode)) return Failed(error, "Não é um arquivo comum (" + path + ")");
   entry.Name = BareName(path);

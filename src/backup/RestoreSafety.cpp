@@ -20,22 +20,18 @@ namespace fs = std::filesystem;
 
 TravaBanco::TravaBanco(const std::string& arquivo) {
   // O_NOFOLLOW: the file itself, never what a link points at.
-  FFd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (FFd < 0) {
+  FFd.Reset(::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!FFd) {
     FErro = std::strerror(errno);
     return;
   }
   // flock locks belong to the open file description, so an attachment of this very
   // process conflicts with this lock just as one of another process does.
-  if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(FFd.Get(), LOCK_EX | LOCK_NB) != 0) {
     FErro = errno == EWOULDBLOCK ? std::string("banco de dados em uso") : std::string(std::strerror(errno));
     return;
   }
   FLocked = true;
-}
-
-TravaBanco::~TravaBanco() {
-  if (FFd >= 0) ::close(FFd);
 }
 
 bool ArquivoBanco(const std::string& arquivo) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/UniqueFd.h"
+
 // The checks that keep a restore from harming a live database.
 
 // An exclusive lock on a database file, the lock Firebird's engine takes on the files it
@@ -11,7 +13,6 @@
 class TravaBanco {
  public:
   explicit TravaBanco(const std::string& arquivo);
-  ~TravaBanco();
   TravaBanco(const TravaBanco&) = delete;
   TravaBanco& operator=(const TravaBanco&) = delete;
 
@@ -20,7 +21,7 @@ class TravaBanco {
   const std::string& Erro() const { return FErro; }
 
  private:
-  int FFd = -1;
+  UniqueFd FFd;
   bool FLocked = false;
   std::string FErro;
 };

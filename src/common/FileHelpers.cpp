@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "common/Base64.h"
+#include "common/UniqueFd.h"
 
 namespace {
 
@@ -17,12 +19,11 @@ bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mo
 
 // Works through descriptors opened with O_NOFOLLOW, so a folder swapped for a link while
 // we work cannot lead the deletion elsewhere. True when the folder is empty afterwards.
-bool EmptyFolder(int folderFd, dev_t device) {
-  DIR* dir = ::fdopendir(folderFd);
-  if (!dir) {
-    ::close(folderFd);
-    return false;
-  }
+bool EmptyFolder(UniqueFd folder, dev_t device) {
+  DIR* dir = ::fdopendir(folder.Get());
+  if (!dir) return false;
+  // The listing owns the descriptor from here on; closedir closes it.
+  const int folderFd = folder.Release();
   bool empty = true;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -34,10 +35,10 @@ bool EmptyFolder(int folderFd, dev_t device) {
     }
     if (S_ISDIR(st.st_mode)) {
       // A mount point belongs to another file system: neither it nor its content is ours.
-      const int childFd = st.st_dev == device
-                              ? ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                              : -1;
-      if (childFd < 0 || !EmptyFolder(childFd, device) || ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0)
+      UniqueFd child(st.st_dev == device
+                         ? ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : -1);
+      if (!child || !EmptyFolder(std::move(child), device) || ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0)
         empty = false;
     } else if (IsReadOnly(st) || ::unlinkat(folderFd, name.c_str(), 0) != 0) {
       empty = false;
@@ -59,8 +60,8 @@ void DeleteDir(const std::string& pasta) {
     if (S_ISLNK(st.st_mode)) ::unlink(path.c_str());
     return;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && EmptyFolder(fd, st.st_dev)) ::rmdir(path.c_str());
+  UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder && EmptyFolder(std::move(folder), st.st_dev)) ::rmdir(path.c_str());
 }
 
 std::int64_t TamanhoArquivo(const std::string& arquivo) {
@@ -86,13 +87,13 @@ std::string ExtractFileNameOnly(const std::string& caminho) {
 }
 
 std::string FileToBase64(const std::string& arquivo) {
-  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const UniqueFd fd(::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
   Base64Encoder encoder;
   char buffer[49152];
   bool ok = true;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n > 0) {
       encoder.Add(buffer, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
@@ -102,7 +103,6 @@ std::string FileToBase64(const std::string& arquivo) {
       break;
     }
   }
-  ::close(fd);
   std::string text = encoder.Finish();
   // A file read only in part would be sent as if whole.
   return ok ? text : std::string();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -65,13 +66,13 @@ int ControlSignal(TControlRequest request) {
 TControlSignals::TControlSignals() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
   int expected = -1;
-  if (!PipeWrite.compare_exchange_strong(expected, fds[1])) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+  if (!PipeWrite.compare_exchange_strong(expected, writeEnd.Get()))
     throw std::logic_error("TControlSignals já existe neste processo");
-  }
-  FRead = fds[0];
+  // The write end lives in PipeWrite for the signal handler; the destructor closes it.
+  writeEnd.Release();
+  FRead = std::move(readEnd);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   action.sa_flags = SA_RESTART;
@@ -81,9 +82,7 @@ TControlSignals::TControlSignals() {
 
 TControlSignals::~TControlSignals() {
   for (std::size_t i = 0; i < std::size(CaughtSignals); ++i) ::sigaction(CaughtSignals[i], &Previous[i], nullptr);
-  const int write = PipeWrite.exchange(-1);
-  ::close(write);
-  ::close(FRead);
+  const UniqueFd writeEnd(PipeWrite.exchange(-1));
 }
 
 TControlRequest TControlSignals::Wait(std::chrono::milliseconds timeout) {
@@ -91,12 +90,12 @@ TControlRequest TControlSignals::Wait(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     char byte;
-    const ssize_t n = ::read(FRead, &byte, 1);
+    const ssize_t n = ::read(FRead.Get(), &byte, 1);
     if (n == 1) return byte == WakeByte ? TControlRequest::None : RequestOf(static_cast<unsigned char>(byte));
     // Rounded up, so the wait never ends before its time.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return TControlRequest::None;
-    pollfd wait{FRead, POLLIN, 0};
+    pollfd wait{FRead.Get(), POLLIN, 0};
     // A signal interrupting poll lands in the pipe; the read above finds it.
     ::poll(&wait, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 24 * 3600 * 1000)));
   }
@@ -112,25 +111,26 @@ void TControlSignals::Wake() {
 TInstanceFile::TInstanceFile(std::string path) : FPath(std::move(path)) {}
 
 TInstanceFile::~TInstanceFile() {
-  if (FFd < 0) return;
-  // Removed while still locked, so no other instance can take the old file in between.
-  ::unlink(FPath.c_str());
-  ::close(FFd);
+  // Removed while still locked (FFd closes after this), so no other instance can take the
+  // old file in between.
+  if (FFd) ::unlink(FPath.c_str());
 }
 
 bool TInstanceFile::Acquire(std::string& error) {
-  if (FFd >= 0) return true;
+  if (FFd) return true;
   for (;;) {
-    const int fd = ::open(FPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // Not a publication: the file is created in place and locked, and its content is
+    // only read while its lock is held.
+    UniqueFd fd(::open(FPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
       error = "Não foi possível criar " + FPath + ": " + std::strerror(errno);
       return false;
     }
     // An open-file-description lock: it lives with this descriptor, so a look at the file
     // from elsewhere in this process cannot release it, as it would a record lock.
     flock lock = WholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      ::close(fd);
+    if (::fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0) {
+      fd.Reset();
       const pid_t other = RunningInstance(FPath);
       error = "Outra instância já está em execução (processo " + std::to_string(other) + ", " + FPath + ")";
       return false;
@@ -138,33 +138,30 @@ bool TInstanceFile::Acquire(std::string& error) {
     // The file may have been removed by the instance that held it just before the lock
     // was taken; then the lock is on a file nobody else can find, so start again.
     struct stat held {}, named {};
-    if (::fstat(fd, &held) != 0 || ::stat(FPath.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev) {
-      ::close(fd);
+    if (::fstat(fd.Get(), &held) != 0 || ::stat(FPath.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev)
       continue;
-    }
     const std::string text = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    if (::ftruncate(fd.Get(), 0) != 0 ||
+        ::pwrite(fd.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
       error = "Não foi possível gravar " + FPath + ": " + std::strerror(errno);
-      ::close(fd);
       return false;
     }
-    FFd = fd;
+    FFd = std::move(fd);
     return true;
   }
 }
 
 pid_t RunningInstance(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return 0;
   flock lock = WholeFile(F_WRLCK);
   pid_t pid = 0;
-  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+  if (::fcntl(fd.Get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
     char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    const ssize_t n = ::pread(fd.Get(), text, sizeof text - 1, 0);
     if (n > 0) pid = static_cast<pid_t>(std::strtol(text, nullptr, 10));
   }
-  ::close(fd);
   return pid > 0 ? pid : 0;
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "common/UniqueFd.h"
+
 // How the service manager's control requests reach the running service on Linux.
 //
 //   start     systemd starts the process (or an operator runs it with -FOREGROUND)
@@ -43,10 +45,10 @@ class TControlSignals {
   // requests and for work done elsewhere.
   void Wake();
   // Readable while a request or a wake is waiting, for a loop that polls more descriptors.
-  int Descriptor() const { return FRead; }
+  int Descriptor() const { return FRead.Get(); }
 
  private:
-  int FRead = -1;
+  UniqueFd FRead;
 };
 
 // The running instance's record: a file holding its process id, kept locked while the
@@ -63,11 +65,11 @@ class TInstanceFile {
   // Takes the file for this process and writes its id into it. False, with error set,
   // when another instance holds it or it cannot be written.
   bool Acquire(std::string& error);
-  bool Held() const { return FFd >= 0; }
+  bool Held() const { return static_cast<bool>(FFd); }
 
  private:
   std::string FPath;
-  int FFd = -1;
+  UniqueFd FFd;
 };
 
 // The process id of the instance holding the file; 0 when none holds it.

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/UniqueFd.h"
 #include "runtime/Folders.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +103,10 @@ std::string UuidFromUdev(dev_t device) {
 // Readable by root only, which the service is; blkid reads the same bytes.
 std::string UuidFromExtSuperblock(const Mount& mount) {
   if (mount.FsType.rfind("ext", 0) != 0) return {};
-  const int fd = ::open(mount.Source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const UniqueFd fd(::open(mount.Source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
   unsigned char block[1024];
-  const bool read = ::pread(fd, block, sizeof block, 1024) == static_cast<ssize_t>(sizeof block);
-  ::close(fd);
+  const bool read = ::pread(fd.Get(), block, sizeof block, 1024) == static_cast<ssize_t>(sizeof block);
   if (!read || block[0x38] != 0x53 || block[0x39] != 0xEF) return {};
   char uuid[33];
   for (int i = 0; i < 16; ++i) std::snprintf(uuid + 2 * i, 3, "%02X", block[0x68 + i]);

@@ -10,17 +10,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/UniqueFd.h"
+
 namespace {
 
 bool InterfaceAtiva(const std::string& nome) {
   if (nome.empty() || nome.size() >= IFNAMSIZ) return false;
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  const UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   ifreq request{};
   std::memcpy(request.ifr_name, nome.c_str(), nome.size());
-  const bool lido = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  ::close(fd);
-  if (!lido) return false;
+  if (::ioctl(fd.Get(), SIOCGIFFLAGS, &request) != 0) return false;
   const auto flags = static_cast<unsigned>(request.ifr_flags);
   // A cable pulled out leaves the interface up but not running, with its routes in place.
   return (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);

@@ -16,33 +16,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/UniqueFd.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : FFd(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int Get() const { return FFd; }
-  bool IsOpen() const { return FFd >= 0; }
-  void Reset(int fd) { Close(); FFd = fd; }
-  void Close() {
-    if (FFd >= 0) ::close(FFd);
-    FFd = -1;
-  }
-
- private:
-  int FFd;
-};
-
 struct Pipe {
-  FileDescriptor Read, Write;
+  UniqueFd Read, Write;
 };
 
 // Both ends close on exec, so no other child of this process inherits them; the read end
@@ -231,10 +214,10 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   }
   result.Started = true;
   // Only the child may hold the write ends, or the pipes would never reach their end.
-  out.Write.Close();
-  err.Write.Close();
+  out.Write.Reset();
+  err.Write.Reset();
 
-  FileDescriptor pidFd(OpenPidFd(pid));
+  UniqueFd pidFd(OpenPidFd(pid));
   Drain(out, err, pidFd.Get(), request.CaptureStdOut, result);
   Reap(pid, result);
   return result;

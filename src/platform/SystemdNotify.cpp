@@ -9,23 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-class Socket {
- public:
-  Socket() : FFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-  ~Socket() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
-}  // namespace
+#include "common/UniqueFd.h"
 
 bool SystemdNotify(const std::string& state) {
   const char* name = std::getenv("NOTIFY_SOCKET");
@@ -40,8 +24,8 @@ bool SystemdNotify(const std::string& state) {
   if (name[0] == '@') address.sun_path[0] = '\0';
   const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length + (name[0] == '/' ? 1 : 0));
 
-  const Socket socket;
-  if (socket.Get() < 0) return false;
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) return false;
   ssize_t sent;
   do {
     sent = ::sendto(socket.Get(), state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),

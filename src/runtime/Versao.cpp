@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Version.h"
+#include "common/UniqueFd.h"
 #include "runtime/Folders.h"
 
 namespace {
@@ -57,8 +58,8 @@ std::string ParseVersion(std::string_view text) {
 const char* VersaoCompilada() { return MarcaVersao + MarkerKey().size(); }
 
 std::string VersaoArquivo(const std::string& arquivo) {
-  const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const UniqueFd fd(::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
   const std::string key = MarkerKey();
   // Each read keeps the tail of the previous one, so a marker across two reads is found.
   const std::size_t overlap = key.size() + MaxVersionText;
@@ -66,7 +67,7 @@ std::string VersaoArquivo(const std::string& arquivo) {
   std::size_t kept = 0;
   std::string version;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data() + kept, buffer.size() - kept);
+    const ssize_t n = ::read(fd.Get(), buffer.data() + kept, buffer.size() - kept);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     const std::string_view data(buffer.data(), kept + static_cast<std::size_t>(n));
@@ -78,7 +79,6 @@ std::string VersaoArquivo(const std::string& arquivo) {
     kept = std::min(overlap, data.size());
     std::copy(data.end() - static_cast<std::ptrdiff_t>(kept), data.end(), buffer.begin());
   }
-  ::close(fd);
   return version;
 }
 
