@@ -17,18 +17,21 @@ void EncodeGroup(std::string& out, unsigned char a, unsigned char b, unsigned ch
 void Base64Encoder::Add(const char* data, std::size_t size) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   std::size_t i = 0;
-  // Complete the group left over from the previous piece first.
-  while (FPendingSize > 0 && i < size) {
-    if (FPendingSize == 2) {
-      EncodeGroup(FText, FPending[0], FPending[1], bytes[i++]);
-      FPendingSize = 0;
+  // Complete the group left over from the previous piece first; at most two bytes are
+  // ever pending, so the pending count is 1 or 2 here.
+  for (; FPendingSize > 0 && i < size; ++i) {
+    if (FPendingSize == 1) {
+      FPending[1] = bytes[i];
+      FPendingSize = 2;
     } else {
-      FPending[FPendingSize++] = bytes[i++];
+      EncodeGroup(FText, FPending[0], FPending[1], bytes[i]);
+      FPendingSize = 0;
     }
   }
   FText.reserve(FText.size() + (size - i) / 3 * 4 + 4);
   for (; i + 3 <= size; i += 3) EncodeGroup(FText, bytes[i], bytes[i + 1], bytes[i + 2]);
-  while (i < size) FPending[FPendingSize++] = bytes[i++];
+  // Fewer than three bytes are left, and nothing is pending when any is.
+  for (; i < size; ++i) FPending[FPendingSize++] = bytes[i];
 }
 
 std::string Base64Encoder::Finish() {

@@ -65,7 +65,7 @@ std::string EnvelopeAddress(const std::string& address) {
 }
 
 std::string FormatMailbox(const std::string& displayName, const std::string& address) {
-  const std::string mailbox = "<" + EnvelopeAddress(address) + ">";
+  const std::string mailbox = '<' + EnvelopeAddress(address) + '>';
   const std::string name = Trimmed(HeaderSafeText(displayName));
   if (name.empty()) return mailbox;
   if (IsPlainPrintable(name) && name.find("=?") == std::string::npos) {

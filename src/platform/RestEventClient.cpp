@@ -53,8 +53,8 @@ std::string Valor(const TRdwParam& p, TRdwDataHora unidade) {
   switch (p.Tipo) {
     case TRdwParam::Integer: return std::to_string(p.Inteiro);
     case TRdwParam::Boolean: return p.Logico ? "true" : "false";
-    case TRdwParam::DateTime: return "\"" + RdwDataHora(p.DataHora, unidade) + "\"";
-    case TRdwParam::String: return "\"" + Base64Encode(p.Texto) + "\"";
+    case TRdwParam::DateTime: return '"' + RdwDataHora(p.DataHora, unidade) + '"';
+    case TRdwParam::String: return '"' + Base64Encode(p.Texto) + '"';
     case TRdwParam::Blob: break;
   }
   return "\"" + p.Texto + "\"";

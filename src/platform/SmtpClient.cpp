@@ -250,11 +250,11 @@ void TSmtpClient::Send(const TMailMessage& message) const {
   GlobalInit();
   curl_slist* rawRecipients = nullptr;
   for (const auto& box : message.To)
-    if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, "<" + EnvelopeAddress(box.Address) + ">");
+    if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(box.Address) + '>');
   for (const auto& box : message.Cc)
-    if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, "<" + EnvelopeAddress(box.Address) + ">");
+    if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(box.Address) + '>');
   for (const auto& address : message.Bcc)
-    if (!EnvelopeAddress(address).empty()) Add(rawRecipients, "<" + EnvelopeAddress(address) + ">");
+    if (!EnvelopeAddress(address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(address) + '>');
   std::unique_ptr<curl_slist, TSlistDeleter> recipients(rawRecipients);
   if (!recipients) throw ESmtpError("Nenhum destinatário informado");
   if (FAccount.Host.empty()) throw ESmtpError("Servidor SMTP não informado");
@@ -267,7 +267,7 @@ void TSmtpClient::Send(const TMailMessage& message) const {
   TMimeStream stream(message);
   const std::string url = std::string(FAccount.SetSSL ? "smtps://" : "smtp://") + FAccount.Host + ":" +
                           std::to_string(FAccount.Port);
-  const std::string from = "<" + EnvelopeAddress(message.From.Address) + ">";
+  const std::string from = '<' + EnvelopeAddress(message.From.Address) + '>';
   std::string lastError;
   for (int attempt = 1; attempt <= std::max(1, Attempts); ++attempt) {
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());

@@ -197,8 +197,8 @@ void TDataAuxiliar::FonesFromPessoa(int FIdPessoa, TPesFones& FFones, const std:
     sql += "AND (";
     bool primeira = true;
     for (TFoneFuncao funcao : FFuncoes) {
-      sql += (primeira ? std::string() : " " + FuncaoCondicaoToString(FFuncaoCondicao)) + " (FUNCAO LIKE " +
-             QuotedStr("%" + FoneFuncaoToString(funcao) + "%") + ") ";
+      sql += (primeira ? std::string() : ' ' + FuncaoCondicaoToString(FFuncaoCondicao)) + " (FUNCAO LIKE " +
+             QuotedStr('%' + FoneFuncaoToString(funcao) + '%') + ") ";
       primeira = false;
     }
     sql += ") ";
