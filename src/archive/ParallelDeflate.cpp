@@ -46,10 +46,24 @@ ParallelDeflate::ParallelDeflate(int level, unsigned workers, std::size_t chunkB
   // two more hold the chunk read ahead to learn whether its predecessor is the last.
   const std::size_t chunks = 2 * std::size_t{workers} + 2;
   for (std::size_t i = 0; i < chunks; ++i) FChunks.push_back(std::make_unique<Chunk>(FChunkBytes));
-  for (unsigned i = 0; i < workers; ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
+  FWorkers.reserve(workers);
+  // A constructor that throws runs no destructor, and a joinable thread that is destroyed
+  // ends the program, so the workers already started are stopped here.
+  try {
+    for (unsigned i = 0; i < workers; ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
+  } catch (const std::system_error& e) {
+    StopWorkers();
+    throw std::system_error(e.code(), "cannot start compression thread " + std::to_string(FWorkers.size() + 1) +
+                                          " of " + std::to_string(workers));
+  } catch (...) {
+    StopWorkers();
+    throw;
+  }
 }
 
-ParallelDeflate::~ParallelDeflate() {
+ParallelDeflate::~ParallelDeflate() { StopWorkers(); }
+
+void ParallelDeflate::StopWorkers() {
   {
     std::lock_guard lock(FMutex);
     FStopping = true;

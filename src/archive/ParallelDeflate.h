@@ -37,6 +37,9 @@ class ParallelDeflate {
 
   // level: zlib's 0..9. workers: compression threads, at least 1. chunkBytes: the input
   // given to one worker at a time, at least 1.
+  // Throws std::system_error when a worker thread cannot be started (what() names the
+  // thread and the cause), once the workers already started have been stopped and
+  // joined; std::bad_alloc when memory runs out.
   ParallelDeflate(int level, unsigned workers, std::size_t chunkBytes = std::size_t{1} << 20);
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;
@@ -57,6 +60,7 @@ class ParallelDeflate {
   bool WriteOldest(const Sink& sink, Result& result, std::string& error);
   void Abandon();
   void WorkerLoop();
+  void StopWorkers();
 
   const int FLevel;
   const std::size_t FChunkBytes;

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "support/TempFolder.h"
 
@@ -56,6 +64,84 @@ std::string Inflate(const std::string& compressed) {
   EXPECT_EQ(stream.avail_in, 0u) << "bytes after the end of the stream";
   inflateEnd(&stream);
   return output;
+}
+
+// A user id that nobody on the machine has, so a child given it is that user's only process.
+constexpr uid_t kUnusedUserId = 4000000;
+
+// Whether a child of this process can be held to a number of threads by the kernel: root
+// gives the child a user id of its own, anyone else a user namespace of its own, where
+// the count starts afresh. A namespace is refused to a process with several threads (the
+// ThreadSanitizer's runtime has one) and where the system or a sandbox forbids it.
+bool CanLimitThreadsOfAChild() {
+  if (geteuid() == 0) return true;
+  const pid_t child = fork();
+  if (child == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::size_t ThreadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// From here on the process may start only `spare` threads more than it runs now; the
+// kernel refuses the next one (EAGAIN). Returns what went wrong, empty when it worked.
+std::string LimitThreads(std::size_t spare) {
+  if (geteuid() == 0) {
+    if (setgid(kUnusedUserId) != 0 || setuid(kUnusedUserId) != 0) return "setuid: " + std::string(strerror(errno));
+  } else if (unshare(CLONE_NEWUSER) != 0) {
+    return "unshare: " + std::string(strerror(errno));
+  }
+  const rlim_t threads = ThreadCount() + spare;
+  const rlimit limit{threads, threads};
+  if (setrlimit(RLIMIT_NPROC, &limit) != 0) return "setrlimit: " + std::string(strerror(errno));
+  return {};
+}
+
+// The child of the thread-failure test: a deflater of three workers on a budget of two
+// threads must fail with a clear error and give both threads back, so that one of two
+// workers starts after it. Reports on stderr and returns the exit status.
+int ThreeWorkersOnABudgetOfTwo(const std::string& inputPath, const std::string& input) {
+  const auto failed = [](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    return 1;
+  };
+  try {
+    // Opened while the child still has the test's user.
+    const int fd = open(inputPath.c_str(), O_RDONLY);
+    if (fd < 0) return failed("open: " + std::string(strerror(errno)));
+    // A sanitizer's runtime may start a thread of its own with the first one; it does so
+    // now, so that the budget below is the deflater's alone.
+    std::thread([] {}).join();
+    if (const std::string error = LimitThreads(2); !error.empty()) return failed(error);
+
+    try {
+      ParallelDeflate three(6, 3, kChunk);
+      return failed("three workers started on a budget of two threads");
+    } catch (const std::system_error& e) {
+      const std::string expected = "cannot start compression thread 3 of 3: " + std::system_category().message(EAGAIN);
+      if (e.code() != std::errc::resource_unavailable_try_again || e.what() != expected)
+        return failed(std::string("unexpected error: ") + e.what());
+    }
+
+    ParallelDeflate two(6, 2, kChunk);
+    std::string compressed, error;
+    ParallelDeflate::Result result;
+    const bool compressedAll = two.Compress(
+        fd,
+        [&compressed](const unsigned char* data, std::size_t size) {
+          compressed.append(reinterpret_cast<const char*>(data), size);
+          return true;
+        },
+        result, error);
+    if (!compressedAll) return failed("compress: " + error);
+    if (Inflate(compressed) != input) return failed("the stream does not inflate to the input");
+    return 0;
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
 }
 
 class ZipParallelDeflateTest : public ::testing::Test {
@@ -155,6 +241,16 @@ TEST_F(ZipParallelDeflateTest, ReadFailureIsReported) {
       fd, [](const unsigned char*, std::size_t) { return true; }, result, error));
   close(fd);
   EXPECT_EQ(error, std::system_category().message(EISDIR));
+}
+
+TEST_F(ZipParallelDeflateTest, AThreadThatCannotStartIsReportedOnceTheStartedOnesAreJoined) {
+  if (!CanLimitThreadsOfAChild()) GTEST_SKIP() << "no way here to limit the threads of a child process";
+  const std::string input = MixedBytes(5 * kChunk);
+  const std::string path = Temp.Path() + "input";
+  WriteFileText(path, input);
+  // Threads still joinable when the constructor gives up would end the child through
+  // std::terminate.
+  EXPECT_EXIT(_exit(ThreeWorkersOnABudgetOfTwo(path, input)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
