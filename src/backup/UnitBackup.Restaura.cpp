@@ -7,6 +7,7 @@
 #include "archive/ZipExtract.h"
 #include "backup/RestoreSafety.h"
 #include "backup/UnitBackup.Data.h"
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "runtime/LogLines.h"
 
@@ -128,9 +129,7 @@ bool TDataBackup::AfastaBancoAtual(TRestauraDump& run) {
     Apaga(run.Old);
   }
   run.Log.Value("Move para", run.Old);
-  std::error_code ec;
-  fs::rename(run.Banco, run.Old, ec);
-  run.Movido = !ec;
+  run.Movido = static_cast<bool>(RenameAndSyncFolder(run.Banco, run.Old, OnExisting::Replace));
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "common/AtomicFile.h"
 #include "support/ProgramFolder.h"
 
 namespace {
@@ -44,7 +45,8 @@ TEST_F(ConfigIniTest, WritesIntoTheRightSectionAndKeepsEverythingElse) {
   struct stat st {};
   ASSERT_EQ(stat(Path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a rewrite keeps the file's mode";
-  EXPECT_FALSE(std::filesystem::exists(Path + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(Program.Path()))
+    EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << "left behind: " << entry.path();
 }
 
 }  // namespace
