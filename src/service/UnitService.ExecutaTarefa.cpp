@@ -30,13 +30,8 @@ std::string Ordinal(int value, const std::string& text) { return std::to_string(
 
 }  // namespace
 
-void TTirselBackup::CarregaTarefa(int FIdTarefa, TTarefa& tarefa) {
+void TTirselBackup::CarregaTarefa(TTarefa& tarefa) {
   const LogScope::Writer log = Gate();
-  // A failed selection is logged by SelectSQL and reads as a row without parameters.
-  SelectSQL(CdsAgendParametro, QryAgendParametro,
-            "SELECT * FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
-
-  Log(StepLine("Prepara", "Dados da tarefa"));
   const std::string tipoTarefa = CdsExecAgendamento.FieldByName("TIPO_TAREFA").AsString();
   tarefa.SetId(CdsExecAgendamento.FieldByName("ID_TAREFA").AsInteger());
   tarefa.SetTpTarefa(StrToTipoTarefa(tipoTarefa));
@@ -106,17 +101,26 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
       log.Value("Identificador da tarefa", FIdTarefa);
     }
 
-    const auto tarefa = std::make_unique<TTarefa>();
-    CarregaTarefa(FIdTarefa, *tarefa);
-    log.Executa("Tarefa agendada");
-    log.Value("Tarefa", TipoTarefaToStr(tarefa->TpTarefa()));
-    TDataTarefa tarefas(nullptr, FSession.get());
-    if (tarefa->TpTarefa() == ttaBackup) {
-      tarefas.ExecutaAgendamentoBackup(*tarefa);
-      log.Line(FName + ".ExecutaTarefa = OK;");
-    } else {
-      log.Line("-Tipo de tarefa dirente do esperado;");
+    // A failed selection is logged by SelectSQL and reads as a row without parameters.
+    SelectSQL(CdsAgendParametro, QryAgendParametro,
+              "SELECT * FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
+    log.Prepara("Dados da tarefa");
+    bool executada = false;
+    {
+      // The task and the module end before the result line, which closes the run.
+      const auto tarefa = std::make_unique<TTarefa>();
+      CarregaTarefa(*tarefa);
+      log.Executa("Tarefa agendada");
+      log.Value("Tarefa", TipoTarefaToStr(tarefa->TpTarefa()));
+      TDataTarefa tarefas(nullptr, FSession.get());
+      if (tarefa->TpTarefa() == ttaBackup) {
+        tarefas.ExecutaAgendamentoBackup(*tarefa);
+        executada = true;
+      } else {
+        log.Line("-Tipo de tarefa dirente do esperado;");
+      }
     }
+    if (executada) log.Line(FName + ".ExecutaTarefa = OK;");
   } catch (const std::exception& e) {
     log.Error(e.what());
   }

@@ -59,7 +59,8 @@ class TTirselBackup {
   LogScope::Writer Gate() const {
     return [this](const std::string& linha) { Log(linha); };
   }
-  void CarregaTarefa(int FIdTarefa, TTarefa& tarefa);
+  // Fills the task from the selected row and its parameter rows.
+  void CarregaTarefa(TTarefa& tarefa);
 
   const std::string FName = "TirselBackup";
   ServiceLogGate FGate;

@@ -33,7 +33,11 @@ TDataSession::TDataSession() : TDataModule("DataSession") {
   DefineConexao(*FHttp, &ConDADOS, &ConXML);
 }
 
-TDataSession::~TDataSession() { SessionStop(); }
+// Closes quietly: the service's stop has already logged its SessionStop.
+TDataSession::~TDataSession() {
+  ConDADOS.Close();
+  ConXML.Close();
+}
 
 void TDataSession::ConDADOSBeforeConnect(TConnection& connection) {
   ConfiguraConexao(connection, {"DADOS", "DADOS.FDB"}, Name(), "ConDADOSBeforeConnect");

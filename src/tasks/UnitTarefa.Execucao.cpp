@@ -1,5 +1,7 @@
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "backup/UnitBackup.Data.h"
 #include "runtime/LogLines.h"
@@ -48,11 +50,13 @@ bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
   log.Executa("Comando definido");
   log.Value("Comando", ComandoToStr(agendamento.Comando()));
   bool result = false;
-  std::string erro;
+  // Each failure is logged, once the attempt is recorded: the command's and the record's.
+  std::vector<std::string> erros;
   try {
     bool executado = false;
     {
       TDataBackup backup(nullptr, &Sessao());
+      backup.FIdAgendamento = agendamento.Id();
       executado = ExecutaComando(backup, agendamento, log);
     }
     if (executado) {
@@ -64,14 +68,14 @@ bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
       log.Result("Sim");
     }
   } catch (const std::exception& e) {
-    erro = e.what();
+    erros.emplace_back(e.what());
   }
   // Every run counts as an attempt, whatever its outcome; the pick rule reads them.
   try {
     AdicionarTentativaExecucao(FTarefa);
   } catch (const std::exception& e) {
-    if (erro.empty()) erro = e.what();
+    erros.emplace_back(e.what());
   }
-  if (!erro.empty()) log.Error(erro);
+  for (const std::string& erro : erros) log.Error(erro);
   return result;
 }

@@ -17,10 +17,10 @@ class ServicePickTest : public ServiceRun {
   }
 
   // A row of a command the executor does not handle: each pick shows as one attempt.
-  void Row(int id, const std::string& moment, int computer = 0) {
+  void Row(int id, const std::string& moment, int computer = 0, const std::string& comando = "cmdBackupEnviarAviso") {
     Execute("INSERT INTO TAREFA_AGENDAMENTO (ID_AGENDAMENTO, ID_EQUIPAMENTO, ID_TAREFA, TIPO, COMANDO, AGENDAMENTO) "
             "SELECT " + std::to_string(id) + ", " + std::to_string(computer ? computer : Computer) +
-            ", ID_TAREFA, 'tagUnico', 'cmdBackupEnviarAviso', '" + moment + "' FROM TAREFA;");
+            ", ID_TAREFA, 'tagUnico', '" + comando + "', '" + moment + "' FROM TAREFA;");
   }
   void Attempt(int id, const std::string& moment) {
     Execute("INSERT INTO TAREFA_AGENDAMENTO_EXECUCAO (ID_AGENDAMENTO, DATAHORA) VALUES (" + std::to_string(id) +
@@ -72,6 +72,38 @@ TEST_F(ServicePickTest, RowsOfAnotherDayOrAnotherComputerAreNeverPicked) {
   Run("2024-05-15 10:05:00");
   EXPECT_EQ(Attempts(1), "0");
   EXPECT_EQ(Attempts(2), "0");
+}
+
+// A cloud row without a record or a file succeeds at once; here the database refuses its
+// stamp and its attempt. Both errors are logged, the task lives between its preparation
+// line and the run's result line, and the program's exit stops the session only once.
+TEST_F(ServicePickTest, ARunWhoseStampAndAttemptAreRefusedLogsEachErrorInItsPlace) {
+  Row(1, "2024-05-15 10:00:00", 0, "cmdBackupEnviarNuvem");
+  Execute("CREATE EXCEPTION E_RECUSA 'recusa';\nSET TERM ^ ;\n"
+          "CREATE TRIGGER T_EXECUCAO FOR TAREFA_AGENDAMENTO BEFORE UPDATE AS BEGIN "
+          "EXCEPTION E_RECUSA 'execucao recusada'; END^\n"
+          "CREATE TRIGGER T_TENTATIVA FOR TAREFA_AGENDAMENTO_EXECUCAO BEFORE INSERT AS BEGIN "
+          "EXCEPTION E_RECUSA 'tentativa recusada'; END^\nSET TERM ; ^\n");
+  Run("2024-05-15 10:05:00");
+  const std::string all = Log("20240515");
+  const std::string log = all.substr(all.rfind("TirselBackup.ServiceStart:"));
+  const auto at = [&](const std::string& text) { return log.find(text); };
+
+  const std::size_t tentativa = at("-Tentativa: 1;");
+  const std::size_t execucao = at("execucao recusada");
+  ASSERT_NE(execucao, std::string::npos) << log;
+  ASSERT_NE(at("tentativa recusada"), std::string::npos) << log;
+  EXPECT_LT(tentativa, execucao) << "errors are logged once the attempt was tried";
+  EXPECT_LT(execucao, at("tentativa recusada"));
+  std::size_t erros = 0;
+  for (std::size_t i = tentativa; (i = log.find("-Erro = ", i)) < at("DataTarefa.ExecutaAgendamentoBackup;"); ++i) ++erros;
+  EXPECT_EQ(erros, 2u) << "each on its own error line";
+
+  EXPECT_LT(at("-Prepara: Dados da tarefa;"), at("TTarefa.Create:"));
+  EXPECT_LT(at("TTarefa.Destroy;"), at("TirselBackup.ExecutaTarefa = OK;"));
+  std::size_t stops = 0;
+  for (std::size_t i = 0; (i = log.find("DataSession.SessionStop:", i)) != std::string::npos; ++i) ++stops;
+  EXPECT_EQ(stops, 2u) << "the tick's and the service stop's";
 }
 
 }  // namespace
