@@ -1,5 +1,6 @@
 #include <exception>
 #include <filesystem>
+#include <vector>
 
 #include "DatabaseDefaults.h"
 #include "backup/GbakTool.h"
@@ -36,19 +37,43 @@ std::string Remove(const std::string& caminho) {
   return ec ? "Não foi possível remover " + caminho + " (" + ec.message() + ")" : std::string();
 }
 
-// gbak's own stderr says why it failed; its lines become one log line.
-std::string UmaLinha(const std::string& texto) {
-  std::string linha;
+// Lines become one: line breaks and tabs turn into single blanks, empty lines vanish.
+// ultimas > 0 keeps only that many of the last lines.
+std::string UmaLinha(const std::string& texto, std::size_t ultimas = 0) {
+  std::vector<std::string> linhas(1);
   for (const char c : texto) {
-    if (c == '\r') continue;
     if (c == '\n') {
-      if (!linha.empty() && linha.back() != ' ') linha += ' ';
+      linhas.emplace_back();
+    } else if (c == '\t' || c == '\r' || c == ' ') {
+      if (!linhas.back().empty() && linhas.back().back() != ' ') linhas.back() += ' ';
     } else {
-      linha += c;
+      linhas.back() += c;
     }
   }
-  while (!linha.empty() && linha.back() == ' ') linha.pop_back();
+  std::string linha;
+  std::size_t tomadas = 0;
+  for (auto it = linhas.rbegin(); it != linhas.rend() && (ultimas == 0 || tomadas < ultimas); ++it) {
+    while (!it->empty() && it->back() == ' ') it->pop_back();
+    if (it->empty()) continue;
+    linha = *it + (linha.empty() ? "" : " ") + linha;
+    ++tomadas;
+  }
   return linha;
+}
+
+// gbak says why it failed on stderr, or on stdout for some faults (a full disk ends with
+// its prompt for another volume and "ERROR: Backup incomplete" there): stderr first, then
+// the last lines of stdout. The password travels in gbak's environment; should gbak ever
+// repeat it, it never reaches the log.
+std::string MotivoGbak(const ProcessRequest& pedido, const ProcessResult& resultado) {
+  std::string motivo = UmaLinha(resultado.StdErrTail);
+  if (const std::string saida = UmaLinha(resultado.StdOutTail, 4); !saida.empty())
+    motivo += (motivo.empty() ? "" : " ") + saida;
+  for (const auto& [nome, valor] : pedido.Environment) {
+    if (nome != "ISC_PASSWORD" || valor.empty()) continue;
+    for (std::size_t at; (at = motivo.find(valor)) != std::string::npos;) motivo.replace(at, valor.size(), "***");
+  }
+  return motivo;
 }
 
 // True when gbak ran and ended with status 0; otherwise the reason is logged. The
@@ -64,7 +89,7 @@ bool ExecutaGbak(const LogScope& log, const ProcessRequest& pedido) {
     log.Value("GBak interrompido pelo sinal", resultado.Signal);
   else
     log.Value("GBak terminou com o código de saída", resultado.ExitCode);
-  const std::string mensagem = UmaLinha(resultado.StdErrTail);
+  const std::string mensagem = MotivoGbak(pedido, resultado);
   if (!mensagem.empty()) log.Error(mensagem);
   return false;
 }

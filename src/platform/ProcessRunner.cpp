@@ -118,19 +118,20 @@ int Spawn(const std::string& path, const std::string& folder, char* const argv[]
   return rc;
 }
 
+void KeepTail(std::string& tail) {
+  if (tail.size() > ProcessResult::StdErrTailSize) tail.erase(0, tail.size() - ProcessResult::StdErrTailSize);
+}
+
 // Reads what the pipe holds now. False once the pipe is at its end (or broken).
-bool ReadAvailable(int fd, std::string* sink, std::string* tail) {
+bool ReadAvailable(int fd, std::string* sink, std::string& tail) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       if (sink) sink->append(buffer, static_cast<std::size_t>(n));
-      if (tail) {
-        tail->append(buffer, static_cast<std::size_t>(n));
-        // Trim in large steps so a chatty child does not cost a copy per read.
-        if (tail->size() > 4 * ProcessResult::StdErrTailSize)
-          tail->erase(0, tail->size() - ProcessResult::StdErrTailSize);
-      }
+      tail.append(buffer, static_cast<std::size_t>(n));
+      // Trim in large steps so a chatty child does not cost a copy per read.
+      if (tail.size() > 4 * ProcessResult::StdErrTailSize) KeepTail(tail);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -158,17 +159,17 @@ void Drain(Pipe& out, Pipe& err, int pidFd, bool capture, ProcessResult& result)
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == pidFd) childEnded = true;
-      else if (fds[i].fd == out.Read.Get()) outOpen = ReadAvailable(fds[i].fd, outSink, nullptr);
-      else errOpen = ReadAvailable(fds[i].fd, nullptr, &result.StdErrTail);
+      else if (fds[i].fd == out.Read.Get()) outOpen = ReadAvailable(fds[i].fd, outSink, result.StdOutTail);
+      else errOpen = ReadAvailable(fds[i].fd, nullptr, result.StdErrTail);
     }
     if (childEnded) {
-      if (outOpen) ReadAvailable(out.Read.Get(), outSink, nullptr);
-      if (errOpen) ReadAvailable(err.Read.Get(), nullptr, &result.StdErrTail);
+      if (outOpen) ReadAvailable(out.Read.Get(), outSink, result.StdOutTail);
+      if (errOpen) ReadAvailable(err.Read.Get(), nullptr, result.StdErrTail);
       break;
     }
   }
-  if (result.StdErrTail.size() > ProcessResult::StdErrTailSize)
-    result.StdErrTail.erase(0, result.StdErrTail.size() - ProcessResult::StdErrTailSize);
+  KeepTail(result.StdOutTail);
+  KeepTail(result.StdErrTail);
 }
 
 // Through syscall: the glibc 2.36 header declares pidfd_open without C linkage.

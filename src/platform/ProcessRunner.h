@@ -29,8 +29,10 @@ struct ProcessResult {
   int ExitCode = -1;
   // The signal that ended the child, 0 when it ended by itself.
   int Signal = 0;
-  // The last StdErrTailSize bytes the child wrote to stderr.
+  // The last StdErrTailSize bytes the child wrote to stderr, and to stdout (kept whether
+  // or not stdout is captured: some tools, gbak among them, say why they failed there).
   std::string StdErrTail;
+  std::string StdOutTail;
   std::string StdOut;
   std::string Error;
 

@@ -12,6 +12,7 @@
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/DatabaseSnapshot.h"
 #include "support/OwnLogLines.h"
+#include "support/PrivateTmpfs.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
 
@@ -129,6 +130,13 @@ TEST_F(GbakTest, ADumpCountsOnlyWhenGbakSucceedsAndLeavesAtLeastTwoBytes) {
   const Case cases[] = {
       {"exits 1 after writing 2 bytes", "printf ab > \"$out\"; echo 'gbak: ERROR: sem acesso' >&2; exit 1", false,
        {"-GBak terminou com o código de saída = 1;", "-Erro = gbak: ERROR: sem acesso;"}},
+      {"says why on stdout only, as gbak does on a full disk",
+       "printf ab > \"$out\"; printf 'Done with volume #1\\tPress return\\n\\tName: \\n\\nERROR: Backup incomplete\\n'; "
+       "exit 1",
+       false,
+       {"-GBak terminou com o código de saída = 1;", "-Erro = Done with volume #1 Press return Name: ERROR: Backup incomplete;"}},
+      {"repeats the password", "echo \"gbak: ERROR: login $ISC_USER/$ISC_PASSWORD\" >&2; echo \"$ISC_PASSWORD\"; exit 1", false,
+       {"-GBak terminou com o código de saída = 1;", "-Erro = gbak: ERROR: login SYSDBA/*** ***;"}},
       {"is killed", "printf ab > \"$out\"; kill -9 $$", false, {"-GBak interrompido pelo sinal = 9;"}},
       {"leaves 1 byte", "printf a > \"$out\"", false,
        {"-Verifica: Arquivo FBK gerado;", "-Tamanho arquivo FBK = 1;", "-Tamanho do arquivo FBK inválido;"}},
@@ -174,6 +182,20 @@ TEST_F(GbakTest, RealGbakFailuresOnBadDatabasesLeaveNoDump) {
     EXPECT_EQ(lines[lines.size() - 2].rfind("-Erro = gbak: ERROR:", 0), 0u) << lines[lines.size() - 2];
     EXPECT_EQ(FolderContent(Saida.Path() + "dump"), Lines{});
   }
+}
+
+TEST_F(GbakTest, RealGbakOnAFullDiskLogsItsReasonAndLeavesNoDump) {
+  const std::string cheio = Saida.Path() + "cheio/";
+  fs::create_directories(cheio);
+  if (!MountTmpfs(cheio, "size=16k,mode=0700")) GTEST_SKIP() << "no private tmpfs here";
+  EXPECT_FALSE(Backup.GbakBackup(Dados.Path(), cheio + "DADOS.FBK"));
+  Unmount(cheio);
+  const Lines lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "-GBak terminou com o código de saída = 1;");
+  // gbak writes this on stdout, nothing on stderr.
+  EXPECT_EQ(lines[lines.size() - 2].rfind("-Erro = ", 0), 0u) << lines[lines.size() - 2];
+  EXPECT_NE(lines[lines.size() - 2].find("ERROR: Backup incomplete"), std::string::npos) << lines[lines.size() - 2];
 }
 
 TEST_F(GbakTest, ARestoreNeverReplacesAFileAndLeavesNothingWhenItFails) {

@@ -91,7 +91,7 @@ TEST(ProcessRunnerTest, ReportsTheSignalApartFromTheExitCode) {
   EXPECT_EQ(result.StdErrTail, "dying\n");
 }
 
-TEST(ProcessRunnerTest, DrainsAChattyChildAndKeepsTheTailOfStderr) {
+TEST(ProcessRunnerTest, DrainsAChattyChildAndKeepsTheTailOfBothStreams) {
   // 8 MiB to stderr before stdout is touched, then 8 MiB to stdout: a runner reading one
   // pipe at a time blocks the child on the other pipe forever.
   const ProcessResult result = RunShell(
@@ -103,12 +103,14 @@ TEST(ProcessRunnerTest, DrainsAChattyChildAndKeepsTheTailOfStderr) {
   EXPECT_EQ(result.StdOut.find_first_not_of('o'), std::string::npos);
   ASSERT_EQ(result.StdErrTail.size(), ProcessResult::StdErrTailSize);
   EXPECT_EQ(result.StdErrTail, std::string(ProcessResult::StdErrTailSize - 7, 'e') + "the end");
+  EXPECT_EQ(result.StdOutTail, std::string(ProcessResult::StdErrTailSize, 'o'));
 
-  // Without capture stdout is still drained, just not kept.
-  const ProcessResult dropped = RunShell("head -c 4194304 /dev/zero; echo done >&2");
+  // Without capture stdout is still drained, just not kept, but for its tail.
+  const ProcessResult dropped = RunShell("head -c 4194304 /dev/zero; echo done >&2; printf 'out end'");
   EXPECT_TRUE(dropped.Succeeded());
   EXPECT_TRUE(dropped.StdOut.empty());
   EXPECT_EQ(dropped.StdErrTail, "done\n");
+  EXPECT_EQ(dropped.StdOutTail, std::string(ProcessResult::StdErrTailSize - 7, '\0') + "out end");
 }
 
 TEST(ProcessRunnerTest, ExtraEnvironmentReachesOnlyTheChild) {
