@@ -28,6 +28,11 @@ class TDataBackup : public TDataPadrao {
   TRowSet CdsSystemBackup{"CdsSystemBackup", &QrySystemBackup};
   // The folder of the backup under way: the dump folder, then the archive's folder.
   std::string FPathBackup;
+  // The schedule row the command runs for (ID_AGENDAMENTO), set by its executor; 0 when
+  // the command is called without a row. ComandoExecutaBackup stamps it into the archive,
+  // so that a rerun of the row replaces its own earlier archive instead of rotating it
+  // into the ".old" generation.
+  int FIdAgendamento = 0;
 
   // Dumps the requested databases into a fresh dump folder, packs it into one archive,
   // records the archive in SYSTEM_BACKUP and queues the requested follow-up rows (cloud
@@ -111,6 +116,7 @@ class TDataBackup : public TDataPadrao {
   bool VerificaBancoRestaurado(const TRestauraDump& run);
   void LimpaRestauracao(const TRestauraDump& run);
   bool FalhaRestauracao(const TRestauraDump& run);
+  void DevolveBancoAnterior(const TRestauraDump& run);
   bool VerificaArquivoZip(const TRestauraArquivo& run);
   bool VerificaPastaDestino(const TRestauraArquivo& run);
   bool DescompactaArquivo(const TRestauraArquivo& run);

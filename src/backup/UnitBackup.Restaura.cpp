@@ -158,7 +158,20 @@ void TDataBackup::LimpaRestauracao(const TRestauraDump& run) {
 
 bool TDataBackup::FalhaRestauracao(const TRestauraDump& run) {
   run.Log.Line("-Não foi possível restaurar o backup dos dados. " + run.Dump + ";");
+  DevolveBancoAnterior(run);
   return false;
+}
+
+// A database moved aside for a restore that then failed goes back under its name: the
+// product keeps working with it, and the kept dump lets a later run try again. Anything
+// found at the name meanwhile is never replaced.
+void TDataBackup::DevolveBancoAnterior(const TRestauraDump& run) {
+  if (!run.Movido) return;
+  const Result devolvido = RenameAndSyncFolder(run.Old, run.Banco, OnExisting::Refuse);
+  if (devolvido)
+    run.Log.Line("-Banco de dados anterior devolvido para " + run.Banco + ";");
+  else
+    run.Log.Line("-Não foi possível devolver o banco de dados anterior (" + devolvido.Message() + ");");
 }
 
 // Every failure ends the restore with its own line; the dump forms it runs write theirs

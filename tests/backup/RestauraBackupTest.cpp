@@ -192,27 +192,46 @@ TEST_F(RestauraBackupTest, ARestoreOverADatabaseInUseIsRefusedAndTheLiveFileStay
   EXPECT_NE(DatabaseSnapshot(vivo), antes);
 }
 
-// A restore that fails keeps the previous database as the ".old" copy and the dump;
-// the retry with a good dump completes and only then removes the copy.
-TEST_F(RestauraBackupTest, AFailedRestoreKeepsTheSafetyCopyUntilARetryCompletes) {
-  const std::string vivo = Destino.Path() + "LOJA.FDB";
-  fs::copy_file(Dados.Path(), vivo);
-  const std::string bytes = ReadFileText(vivo);
-  const std::string ruim = Destino.Path() + "RUIM.FBK";
-  WriteFileText(ruim, "isto não é um dump do gbak");
-  const std::string old = Destino.Path() + "LOJA.old";
-  Mark();
+// A restore that fails after the live database was moved aside puts it back under its
+// name and keeps the dump; the retry with a good dump completes.
+TEST_F(RestauraBackupTest, AFailedRestorePutsTheLiveDatabaseBackAndKeepsTheDump) {
+  struct Falha {
+    const char* caso;
+    std::string gbak;  // the gbak the restore runs
+  };
+  // gbak that reports success but leaves a file no engine opens at its output.
+  const std::string quebrado = Destino.Path() + "gbak-quebrado";
+  WriteFileText(quebrado, "#!/bin/sh\nfor a; do saida=$a; done\nprintf 'nao e um banco' > \"$saida\"\n");
+  fs::permissions(quebrado, fs::perms::owner_all);
+  const Falha casos[] = {{"gbak fails on a broken dump", "/usr/bin/gbak"},
+                         {"the restored database does not open", quebrado}};
+  for (const Falha& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    TempFolder pasta;
+    const std::string vivo = pasta.Path() + "LOJA.FDB";
+    fs::copy_file(Dados.Path(), vivo);
+    const auto dados = DatabaseSnapshot(vivo);
+    const std::string bytes = ReadFileText(vivo);
+    const std::string ruim = pasta.Path() + "RUIM.FBK";
+    WriteFileText(ruim, "isto não é um dump do gbak");
+    ParametrosBackup(Session, caso.gbak);
+    Mark();
 
-  EXPECT_FALSE(RestauraDump(ruim, vivo));
-  EXPECT_TRUE(Logged("-Não foi possível restaurar o backup dos dados. " + ruim + ";")) << Log();
-  EXPECT_FALSE(fs::exists(vivo));
-  EXPECT_EQ(ReadFileText(old), bytes);
-  EXPECT_TRUE(fs::exists(ruim));
+    EXPECT_FALSE(RestauraDump(ruim, vivo));
+    const Lines lines = LogLines();
+    const Lines esperado{"-Não foi possível restaurar o backup dos dados. " + ruim + ";",
+                         "-Banco de dados anterior devolvido para " + vivo + ";"};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), esperado.begin(), esperado.end()), lines.end()) << Log();
+    EXPECT_TRUE(ReadFileText(vivo) == bytes) << "the live file is as it was";
+    EXPECT_EQ(DatabaseSnapshot(vivo), dados) << "the live database opens";
+    EXPECT_EQ(FolderContent(pasta.Path()), (Lines{"LOJA.FDB", "RUIM.FBK"})) << "no .old, the dump kept";
 
-  const auto original = DatabaseSnapshot(Dados.Path());
-  ASSERT_TRUE(RestauraDump(Dump(Destino.Path() + "BOM.FBK"), vivo)) << Log();
-  EXPECT_FALSE(fs::exists(old));
-  EXPECT_EQ(DatabaseSnapshot(vivo), original);
+    ParametrosBackup(Session);
+    const auto original = DatabaseSnapshot(Dados.Path());
+    ASSERT_TRUE(RestauraDump(Dump(pasta.Path() + "BOM.FBK"), vivo)) << Log();
+    EXPECT_EQ(FolderContent(pasta.Path()), (Lines{"LOJA.FDB", "RUIM.FBK"}));
+    EXPECT_EQ(DatabaseSnapshot(vivo), original);
+  }
 }
 
 struct Recusa {
