@@ -139,5 +139,5 @@ int RunOnce(TTirselBackup& service) {
   service.ServiceStart();
   service.TimerExecucaoTimer();
   service.ServiceStop();
-  return 0;
+  return service.TickFalhou() ? 1 : 0;
 }

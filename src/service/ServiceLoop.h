@@ -9,5 +9,6 @@
 // stopping to systemd when started by it. Returns the process's exit status.
 int RunServiceLoop(TTirselBackup& service);
 
-// One tick now, for operators and the demo. Returns 0.
+// One tick now, for operators and the demo. Returns 0, or 1 when the tick raised an
+// error or could not reach the data database (missing, locked, unreachable).
 int RunOnce(TTirselBackup& service);

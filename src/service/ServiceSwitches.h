@@ -17,7 +17,7 @@
 //   PAUSE       asks the running instance to pause (it sends SIGUSR1)
 //   CONTINUE    asks the paused instance to continue (it sends SIGUSR2)
 //   FOREGROUND  runs the service loop in this terminal, logging to it too
-//   ONCE        runs one tick now and exits
+//   ONCE        runs one tick now and exits, with status 1 when the tick failed
 struct TServiceSwitches {
   bool Install = false;
   bool Uninstall = false;

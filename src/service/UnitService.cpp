@@ -1,6 +1,7 @@
 #include "service/UnitService.h"
 
 #include <exception>
+#include <string>
 
 #include "common/Clock.h"
 #include "runtime/LogLines.h"
@@ -63,20 +64,36 @@ void TTirselBackup::TimerExecucaoTimer() {
   FTimerEnabled = false;
   {
     LogScope log(FName, "TimerExecucaoTimer", Gate());
+    FTickFalhou = false;
     try {
-      FSession->SessionStart();
+      // A start that failed without raising still lets both steps run; the tick has
+      // failed all the same when it never reached the data database.
+      if (!FSession->SessionStart() && !FSession->ConDADOS.Connected()) FTickFalhou = true;
       QryExecAgendamento.SetConnection(&FSession->ConDADOS);
       QryAgendParametro.SetConnection(&FSession->ConDADOS);
       if (SecondsBetween(Now(), FHoraVerificacao) > FTempoVerificacao) VerificaTarefasExecutar();
       if (SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao) ExecutaTarefa(0);
       FSession->SessionStop();
     } catch (const std::exception& e) {
-      log.Error(e.what());
+      FTickFalhou = true;
+      const std::string causa = CausaSemBanco();
+      log.Error(causa.empty() ? std::string(e.what())
+                              : "Banco de dados inacessível: " + causa + " (" + e.what() + ")");
       // A tick that failed half-way must not leave the next one a dead connection.
       FSession->SessionStop();
     }
   }
   FTimerEnabled = FStatus == TStatus::Running;
+}
+
+std::string TTirselBackup::CausaSemBanco() {
+  if (FSession->ConDADOS.Connected()) return {};
+  try {
+    FSession->ConDADOS.Open();
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 void TTirselBackup::VerificaTarefasExecutar() {

@@ -37,6 +37,8 @@ class TTirselBackup {
   // One pass of the loop: session start, schedule generation, at most one due row run,
   // session stop. Re-enables the timer only while the status is Running.
   void TimerExecucaoTimer();
+  // Whether the last tick raised an error or never reached the data database.
+  bool TickFalhou() const { return FTickFalhou; }
 
   void VerificaTarefasExecutar();
   // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
@@ -61,12 +63,17 @@ class TTirselBackup {
   }
   // Fills the task from the selected row and its parameter rows.
   void CarregaTarefa(TTarefa& tarefa);
+  // The data database's refusal when the connection is closed (tried once more), so that
+  // a tick's last error line names it rather than only what it led to; empty when the
+  // connection is open or opens.
+  std::string CausaSemBanco();
 
   const std::string FName = "TirselBackup";
   ServiceLogGate FGate;
   std::unique_ptr<TDataSession> FSession;
   std::atomic<TStatus> FStatus{TStatus::Stopped};
   std::atomic<bool> FTimerEnabled{false};
+  bool FTickFalhou = false;
   TDateTime FHoraVerificacao = 0;
   TDateTime FHoraExecucao = 0;
   std::int32_t FTempoVerificacao = 0;

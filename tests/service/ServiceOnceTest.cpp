@@ -1,0 +1,63 @@
+// One tick on demand (-ONCE): its exit status tells an operator or a script whether the
+// tick did its work, and its last error line says why it could not.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ServiceRun.h"
+#include "common/UniqueFd.h"
+
+namespace {
+
+class ServiceOnceTest : public ServiceRun {
+ protected:
+  // The last error line the tick itself wrote, just before its exit line.
+  std::string TickError() const {
+    const std::string log = Log("20240515");
+    const std::size_t end = log.rfind("TirselBackup.TimerExecucaoTimer;");
+    const std::size_t error = log.rfind("-Erro = ", end);
+    if (end == std::string::npos || error == std::string::npos) return {};
+    return log.substr(error, log.find('\n', error) - error);
+  }
+};
+
+TEST_F(ServiceOnceTest, ATickThatCannotReachTheDatabaseExitsWithFailureAndNamesTheCause) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Fault;
+    const char* Cause;
+  };
+  UniqueFd holder;
+  const std::vector<Case> cases = {
+      // Another engine instance holds the file, as a second program using it would.
+      {"locked",
+       [&] {
+         holder = UniqueFd(::open(Tree.Dados().c_str(), O_RDWR | O_CLOEXEC));
+         ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+       },
+       "Database already opened with engine instance"},
+      {"missing", [&] { std::filesystem::remove(Tree.Dados()); }, "No such file or directory"},
+      {"unreachable",
+       [&] {
+         WriteFileText(Tree.PastaPrograma + "Config.ini",
+                       "[DADOS]\nDatabase=" + Tree.Dados() + "\nProtocol=TCPIP\nServer=127.0.0.1\nPort=1\n");
+       },
+       "127.0.0.1"},
+  };
+  Tick("2024-05-15 09:00:00");
+  for (const Case& c : cases) {
+    c.Fault();
+    const ProcessResult run = Run("2024-05-15 10:00:00");
+    EXPECT_EQ(run.ExitCode, 1) << c.Name;
+    EXPECT_NE(TickError().find(c.Cause), std::string::npos) << c.Name << ": " << TickError();
+    holder = UniqueFd();
+  }
+}
+
+}  // namespace
