@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "archive/ZipComment.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "runtime/LogLines.h"
@@ -45,8 +46,8 @@ void RemoveAll(const std::vector<std::string>& files) {
 }  // namespace
 
 BackupArchive::BackupArchive(const std::string& staging, const std::string& folder, const std::string& name,
-                             bool rotate)
-    : FStaging(WithDelim(staging)), FFolder(WithDelim(folder)), FName(name), FRotate(rotate) {}
+                             bool rotate, const std::string& identity)
+    : FStaging(WithDelim(staging)), FFolder(WithDelim(folder)), FName(name), FRotate(rotate), FIdentity(identity) {}
 
 std::string BackupArchive::Path() const { return FFolder + FName + ".zip"; }
 
@@ -64,6 +65,10 @@ void BackupArchive::DiscardStaged() const {
   RemoveAll({StagedPath()});
 }
 
+bool BackupArchive::Stamp(std::string& error) const {
+  return FIdentity.empty() || SetZipComment(StagedPath(), FIdentity, error);
+}
+
 bool BackupArchive::Publish(const LogScope& log, std::string& error) const {
   const std::vector<std::string> staged = StagedVolumes();
   if (staged.empty()) {
@@ -73,7 +78,10 @@ bool BackupArchive::Publish(const LogScope& log, std::string& error) const {
   const std::string base = FFolder + FName;
   const std::vector<std::string> previous = NumberedVolumes(base, 'z');
 
-  if (FRotate && Exists(Path())) {
+  std::string comment;
+  const bool earlierAttempt = FRotate && !FIdentity.empty() && ReadZipComment(Path(), comment) && comment == FIdentity;
+  if (earlierAttempt) log.Line("-Substitui a tentativa anterior do agendamento = " + Path() + ";");
+  if (FRotate && !earlierAttempt && Exists(Path())) {
     const std::string old = base + ".old";
     if (Exists(old)) {
       log.Line("-Deleta = " + old + ";");

@@ -14,8 +14,11 @@ class BackupArchive {
  public:
   // staging: the dump folder; folder: where the archive is kept. Both with or without a
   // trailing "/". rotate: a set already at the archive's name becomes the ".old"
-  // generation instead of being replaced.
-  BackupArchive(const std::string& staging, const std::string& folder, const std::string& name, bool rotate);
+  // generation instead of being replaced. identity: what the run stamps into its
+  // archive's comment (Stamp), so that a later attempt of the same run knows it; empty
+  // for none.
+  BackupArchive(const std::string& staging, const std::string& folder, const std::string& name, bool rotate,
+                const std::string& identity = {});
 
   // folder/<name>.zip: the file the record names.
   std::string Path() const;
@@ -27,8 +30,15 @@ class BackupArchive {
   // Removes whatever is staged under the archive's names (left by an earlier attempt).
   void DiscardStaged() const;
 
+  // Writes the identity into the comment of the staged ".zip" (the last volume of a set),
+  // synced. True when there is no identity; false with error set when it was not written.
+  bool Stamp(std::string& error) const;
+
   // Moves the staged set into folder. With rotate and a set at the archive's name, that
-  // set first becomes the old generation: the previous old generation ("<name>.old" with
+  // set first becomes the old generation, unless its ".zip" carries this archive's
+  // identity: it is then an earlier attempt of the same run, and is replaced (logged
+  // "-Substitui a tentativa anterior do agendamento = <.zip path>;") so that the old
+  // generation stays the one before that run. Rotating: the previous old generation ("<name>.old" with
   // its "<name>.o01", ...) is deleted (logged "-Deleta = <.old path>;"), then ".zip"
   // becomes ".old" and each ".zNN" ".oNN" (logged "-Move para = <.old path>;"). Without
   // rotate the set there is replaced. The ".zip" moves last, so the name appears only
@@ -41,4 +51,5 @@ class BackupArchive {
   std::string FFolder;
   std::string FName;
   bool FRotate;
+  std::string FIdentity;
 };

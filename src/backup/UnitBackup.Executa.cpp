@@ -58,10 +58,11 @@ struct TDataBackup::TExecucaoBackup {
   bool Rotaciona = false;  // the caller named the archive: keep one ".old" generation
   bool Arquivado = false;  // an archive holding the dumps took its place
   int IdBackup = 0;
+  std::string Identidade;  // stamped into the archive: the row and database it was made for
 
   std::string Dump() const { return Pasta.Path(); }
   std::string PastaArquivo() const { return WithDelim(fs::path(Dump()).parent_path().parent_path().string()); }
-  BackupArchive Archive() const { return BackupArchive(Dump(), PastaArquivo(), Arquivo, Rotaciona); }
+  BackupArchive Archive() const { return BackupArchive(Dump(), PastaArquivo(), Arquivo, Rotaciona, Identidade); }
 };
 
 struct TDataBackup::TBancoBackup {
@@ -165,6 +166,10 @@ void TDataBackup::VerificaBackupExistente(TExecucaoBackup& run) {
   run.Log.Verifica("Backup existente");
   // Only a name the caller chose repeats (the weekday's); the dated ones carry the second.
   run.Rotaciona = !TrimBlanks(run.Caminho).empty();
+  // A row is rerun until it is stamped done: its archive must be told from last week's.
+  if (FIdAgendamento != 0)
+    run.Identidade = "TirselSvcBackup ID_AGENDAMENTO=" + std::to_string(FIdAgendamento) +
+                     " DADOS=" + CaminhoBanco(Sessao().ConDADOS);
 }
 
 bool TDataBackup::BackupDados(TExecucaoBackup& run) {
@@ -305,7 +310,7 @@ bool TDataBackup::GeraArquivoWinRAR(TExecucaoBackup& run) {
 bool TDataBackup::PublicaArquivo(TExecucaoBackup& run) {
   const BackupArchive archive = run.Archive();
   std::string erro;
-  if (!archive.Publish(run.Log, erro)) {
+  if (!archive.Stamp(erro) || !archive.Publish(run.Log, erro)) {
     run.Log.Line("-Não foi possível gravar o arquivo. " + archive.Path() + ";");
     run.Log.Error(erro);
     return false;
