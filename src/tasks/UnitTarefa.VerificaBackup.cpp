@@ -87,12 +87,14 @@ TParametrosBackup ParametrosDaConfiguracao(TRowSet& config) {
 }
 
 // The monthly or the weekly part. A configuration that denotes no moment is logged and
-// skipped; false only when a statement or a write failed.
+// skipped; false only when a look-up or a write failed.
 bool VerificaBackupPeriodico(const TPasso& passo, TDataBackup& backup, const TPeriodoBackup& periodo) {
   const LogScope& log = passo.Log;
   TRowSet& config = backup.CdsConfigBackup;
   log.Step("Tarefa", periodo.Tarefa);
-  if (!SelectSQL(config, backup.QryConfigBackup, periodo.Selecao)) return false;
+  // A selection that fails (table missing or not readable) leaves the RowSet closed and
+  // empty, which reads as nothing to register: the daily row must not depend on it.
+  SelectSQL(config, backup.QryConfigBackup, periodo.Selecao);
   if (config.IsEmpty()) {
     log.Line(periodo.Nenhuma);
     return true;

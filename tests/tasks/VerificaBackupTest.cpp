@@ -321,6 +321,22 @@ TEST_F(VerificaBackupTest, AConfigurationWithoutAMomentIsLoggedAndSkipped) {
   EXPECT_EQ(Schedule(), rows);
 }
 
+// A CONFIG_BACKUP that cannot be selected (dropped here, as on a database whose schema
+// lags behind, or one the user may not read) reads as no configuration: the daily row is
+// still written, and found by the next pass.
+TEST_F(VerificaBackupTest, WithoutReadableConfigurationsTheDailyRowIsStillWritten) {
+  Run("DROP TABLE CONFIG_BACKUP;");
+  for (const char* moment : {"2024-05-10 07:30:00", "2024-05-10 07:40:00"}) {
+    EXPECT_EQ(PassAt(moment), "Sim") << moment;
+    const Strings own = LastPass(moment).Own;
+    ASSERT_GE(own.size(), 9u) << moment;
+    EXPECT_EQ(Strings(own.begin() + 5, own.begin() + 9),
+              (Strings{"-Tarefa: Backup mensal;", "-Nenhuma tarefa de backup mensal à ser registrada;",
+                       "-Tarefa: Backup semanal;", "-Nenhuma tarefa de backup semanal à ser registrada;"}));
+    EXPECT_EQ(Schedule(), (Rows{{"tagDiario", "2024-05-10 07:31", "0"}})) << moment;
+  }
+}
+
 // Automatic backup off, generation off, or a computer that is not the server: the pass
 // stops at its check, selects nothing and writes nothing.
 TEST_F(VerificaBackupTest, APassThatMayNotGenerateStopsAtItsCheck) {
