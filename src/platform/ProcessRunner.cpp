@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,36 +88,68 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Returns 0 or the errno of the failed start; glibc reports a failed chdir or exec here,
-// before the call returns, so a missing program is known at once.
+// The child's side of Spawn, between fork and exec: async-signal-safe calls only, and on
+// any failure its errno goes down the report pipe. Never returns.
+[[noreturn]] void StartChild(const char* path, const char* folder, char* const argv[], char* const envp[],
+                             int outFd, int errFd, int reportFd, pid_t parent) {
+  auto fail = [reportFd]() {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(reportFd, &error, sizeof error);
+    ::_exit(127);
+  };
+  // Killed with the thread that started it: a service ended by SIGKILL must not leave
+  // gbak holding the database. A parent already gone before this call cannot send it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  if (::getppid() != parent) ::_exit(127);
+  if (::setpgid(0, 0) != 0) fail();
+  // What the service ignores for itself must not stay ignored in the child.
+  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+    ::signal(sig, SIG_DFL);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
+      ::dup2(errFd, STDERR_FILENO) < 0)
+    fail();
+  // Descriptors opened elsewhere without O_CLOEXEC (database sockets, log files) stay
+  // ours; the report pipe lives until the exec.
+  if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail();
+  if (::chdir(folder) != 0) fail();
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(path, argv, envp);
+  fail();
+  ::_exit(127);
+}
+
+// Returns 0 or the errno of the failed start, known before the call returns (a missing
+// program, an unusable folder). Everything the child needs is made before the fork.
 int Spawn(const std::string& path, const std::string& folder, char* const argv[], char* const envp[],
           int outFd, int errFd, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-  // Descriptors opened elsewhere without O_CLOEXEC (database sockets, log files) stay ours.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  Pipe report;
+  if (!OpenPipe(report)) return errno;
+  ::fcntl(report.Read.Get(), F_SETFL, 0);
+  const pid_t parent = ::getpid();
+  // Blocked across the fork so that no handler of ours runs in the child.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid = ::fork();
+  if (pid == 0)
+    StartChild(path.c_str(), folder.c_str(), argv, envp, outFd, errFd, report.Write.Get(), parent);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  report.Write.Reset();
+  if (pid < 0) return forkError;
 
-  // What the service ignores or blocks for itself must not stay ignored or blocked in the child.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-    sigaddset(&defaults, sig);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc;
+  // The pipe ends empty when the exec closed it; otherwise it holds the child's errno.
+  int error = 0;
+  ssize_t n;
+  do n = ::read(report.Read.Get(), &error, sizeof error);
+  while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof error)) return 0;
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return error != 0 ? error : ECHILD;
 }
 
 void KeepTail(std::string& tail) {

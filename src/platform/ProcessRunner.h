@@ -8,6 +8,11 @@
 // The child runs with its own folder as current folder, in a process group of its own,
 // with stdin on /dev/null and no descriptor of ours but its stdout and stderr pipes.
 // There is no time limit: the call returns when the child has ended.
+// The child is killed (SIGKILL) when the thread that called RunProcess ends, the process
+// ending in any way included, so a service killed outright leaves no gbak holding the
+// database. It is the calling thread's end that counts, not the process's: as the call
+// waits for the child, its thread (the service's tick thread, which lives until its
+// tick ends) outlives the child in every run but a killed one.
 
 struct ProcessRequest {
   // An absolute or relative path, or a bare name looked up in PATH.

@@ -180,6 +180,45 @@ TEST(ProcessRunnerTest, ReturnsWhenTheChildEndsThoughAGrandchildHoldsItsPipes) {
   EXPECT_EQ(kill(-group, SIGTERM), 0);
 }
 
+// 'Z' for a zombie, 0 when the process is gone.
+char ProcessState(pid_t pid) {
+  const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+TEST(ProcessRunnerTest, TheChildDiesWhenItsParentIsKilled) {
+  TempFolder temp;
+  const std::string pidFile = temp.Path() + "child.pid";
+  // A service of its own: it runs a long child and waits for it, as a tick waits for gbak.
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    RunShell("echo $$ > '" + pidFile + ".new'; mv '" + pidFile + ".new' '" + pidFile + "'; exec sleep 60");
+    _exit(0);
+  }
+  pid_t child = 0;
+  for (int i = 0; i < 1000 && child == 0; ++i) {
+    if (fs::exists(pidFile)) child = std::atoi(ReadFileText(pidFile).c_str());
+    else usleep(10000);
+  }
+  ASSERT_GT(child, 1);
+  // The setting must hold across the exec.
+  const std::string comm = "/proc/" + std::to_string(child) + "/comm";
+  for (int i = 0; i < 1000 && ReadFileText(comm) != "sleep\n"; ++i) usleep(10000);
+  ASSERT_EQ(ReadFileText(comm), "sleep\n");
+
+  ASSERT_EQ(kill(parent, SIGKILL), 0);
+  ASSERT_EQ(waitpid(parent, nullptr, 0), parent);
+  char state = ProcessState(child);
+  for (int i = 0; i < 500 && state != 0 && state != 'Z'; ++i) {
+    usleep(10000);
+    state = ProcessState(child);
+  }
+  EXPECT_TRUE(state == 0 || state == 'Z') << "the child outlived its parent: state " << state;
+  if (state != 0 && state != 'Z') kill(child, SIGKILL);
+}
+
 extern "C" void CountAlarm(int) {}
 
 TEST(ProcessRunnerTest, SignalsInterruptingTheWaitDoNotDisturbIt) {
