@@ -12,13 +12,19 @@
 
 #include "common/Clock.h"
 #include "common/CompletaString.h"
+#include "common/NomeArquivoSeguro.h"
 #include "runtime/Folders.h"
 
 namespace {
 
 constexpr int LarguraLinha = 75;
 
-std::string TextoDaLinha(const std::string& linha) {
+// One call is one line: a CR, LF or escape from a row value (a file name, a path) must
+// neither forge further lines nor reach the terminal. "?" stands for each control
+// character: one column for one character, and nothing a terminal or a reader of the
+// log could take for anything but a stand-in.
+std::string TextoDaLinha(const std::string& original) {
+  const std::string linha = SubstituiControles(original, '?');
   if (linha == "--") return std::string(LarguraLinha, '-');
   if (!linha.empty() && linha.back() == ':') {
     const auto linhas = CompletaString(linha, '-', LarguraLinha, true, true);

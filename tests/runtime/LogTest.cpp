@@ -55,6 +55,18 @@ TEST_F(LogTest, ShapesSeparatorAndEntryLinesTo75Columns) {
   EXPECT_EQ(lines[3], stamp + "Valor: com dois-pontos no meio;");
 }
 
+TEST_F(LogTest, ControlCharactersFromRowValuesNeitherForgeLinesNorReachTheTerminal) {
+  // A file name from a row: CR LF and a whole forged line, an ESC sequence, a C1 CSI
+  // (U+009B in UTF-8), a DEL and a tab; accented letters stay as they are.
+  AdicionaLog("-FArquivo = a.zip\r\n31/01/2024 14:05:09.007: Backup OK;\x1b[2J\xc2\x9b" "2J\x7f\tçã;");
+  AdicionaLog("ArquivoCom\nQuebra:");
+  const auto lines = Lines(LogOf(2024, 1, 31));
+  const std::string stamp = "31/01/2024 14:05:09.007: ";
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], stamp + "-FArquivo = a.zip??31/01/2024 14:05:09.007: Backup OK;?[2J?2J??çã;");
+  EXPECT_EQ(lines[1], stamp + "ArquivoCom?Quebra:" + std::string(75 - 18, '-'));
+}
+
 TEST_F(LogTest, StartsANewFileAtLocalMidnight) {
   Moment = EncodeDateTime(2024, 2, 29, 23, 59, 59, 999);
   AdicionaLog("antes");
