@@ -56,6 +56,15 @@ std::string BuscaAgendamento(const TPasso& passo, TTipoAgendamento tipo) {
          ") AND   (agd.TIPO = " + QuotedStr(TipoAgendamentoToStr(tipo)) + ") ";
 }
 
+// Two configurations at the same moment (one for DADOS, one for XML) each have their row.
+// A row without the parameter, its writing cut short, is taken as any configuration's.
+std::string BuscaConfiguracao(int idConfigBackup) {
+  const std::string id = std::to_string(idConfigBackup);
+  return "AND   (COALESCE((SELECT FIRST 1 prm.VINTEGER FROM TAREFA_AGENDAMENTO_PARAMETRO prm WHERE "
+         "prm.ID_AGENDAMENTO = agd.ID_AGENDAMENTO AND prm.NOME = 'ID_CONFIGBACKUP'), " +
+         id + ") = " + id + ") ";
+}
+
 // The row and its parameters; false at the first write that failed.
 bool RegistraBackup(const TPasso& passo, TTipoAgendamento tipo, TDateTime momento, const TParametrosBackup& p) {
   TDataTarefa& t = passo.Tarefa;
@@ -110,8 +119,10 @@ bool VerificaBackupPeriodico(const TPasso& passo, TDataBackup& backup, const TPe
       log.Error(erro);
       continue;
     }
-    const auto existente = SelectSQL(passo.Sessao.ConDADOS, BuscaAgendamento(passo, periodo.Agendamento) +
-                                                                periodo.Busca(dia, *momento));
+    const auto existente =
+        SelectSQL(passo.Sessao.ConDADOS, BuscaAgendamento(passo, periodo.Agendamento) +
+                                             BuscaConfiguracao(config.FieldByName("ID_CONFIGBACKUP").AsInteger()) +
+                                             periodo.Busca(dia, *momento));
     if (!existente->IsEmpty()) {
       log.Line("-Agendamento já existente;");
       log.Value("Identificador do agendamento", existente->FieldByName("ID_AGENDAMENTO").AsInteger());

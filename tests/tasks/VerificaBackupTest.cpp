@@ -321,6 +321,29 @@ TEST_F(VerificaBackupTest, AConfigurationWithoutAMomentIsLoggedAndSkipped) {
   EXPECT_EQ(Schedule(), rows);
 }
 
+// One configuration for DADOS and one for XML at the same day and time: each gets its
+// row, and a later pass finds both. A row written without its configuration parameter
+// (cut short) is still found and not written again.
+TEST_F(VerificaBackupTest, ConfigurationsAtTheSameMomentEachHaveTheirRow) {
+  Config(1, 2, 15, "0800");
+  Config(2, 2, 15, "0800");
+  Config(3, 1, 6, "0800");
+  Config(4, 1, 6, "0800");
+  const Rows rows = {{"tagDiario", "2024-05-10 07:31", "0"},
+                     {"tagUnico", "2024-05-10 08:00", "3"},
+                     {"tagUnico", "2024-05-10 08:00", "4"},
+                     {"tagMensal", "2024-05-15 08:00", "1"},
+                     {"tagMensal", "2024-05-15 08:00", "2"}};
+  EXPECT_EQ(PassAt("2024-05-10 07:30:00"), "Sim");
+  EXPECT_EQ(Schedule(), rows);
+  EXPECT_EQ(PassAt("2024-05-10 07:40:00"), "Sim");
+  EXPECT_EQ(Schedule(), rows);
+
+  Run("DELETE FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE NOME = 'ID_CONFIGBACKUP';");
+  EXPECT_EQ(PassAt("2024-05-10 07:50:00"), "Sim");
+  EXPECT_EQ(Schedule().size(), rows.size());
+}
+
 // A CONFIG_BACKUP that cannot be selected (dropped here, as on a database whose schema
 // lags behind, or one the user may not read) reads as no configuration: the daily row is
 // still written, and found by the next pass.
