@@ -1,10 +1,15 @@
 #include "backup/DumpFolder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <set>
 
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +24,41 @@ bool DumpFolder::Create() const {
   // The dumps are whole databases: nobody else needs to look inside.
   if (!existed) ::chmod(FPath.c_str(), 0700);
   return true;
+}
+
+namespace {
+
+// The <pid> of ".tirsel-<pid>-<hex>.tmp" still names a process.
+bool PidRuns(const std::string& leaf) {
+  const std::size_t start = leaf.find('-') + 1;
+  const std::string digits = leaf.substr(start, leaf.find('-', start) - start);
+  if (digits.size() > 9) return false;  // no pid is that large
+  const pid_t pid = static_cast<pid_t>(std::stol(digits));
+  return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+bool IsLeftover(const std::string& leaf, bool folder) {
+  if (IsTemporaryName(leaf)) return !PidRuns(leaf);
+  if (folder) return leaf.starts_with(".TirselRar-");
+  return leaf.find(".tmp-") != std::string::npos || (leaf.ends_with(".partial") && leaf != ".partial");
+}
+
+}  // namespace
+
+std::vector<std::string> DumpFolder::RemoveLeftovers() const {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(FPath, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    if (!IsLeftover(it->path().filename().string(), S_ISDIR(st.st_mode))) continue;
+    std::error_code removing;
+    fs::remove_all(path, removing);
+    if (!removing) removed.push_back(path);
+  }
+  return removed;
 }
 
 std::string DumpFolder::Foreign() const {

@@ -24,6 +24,14 @@ class DumpFolder {
   // The first entry of the folder that the run did not write; empty when there is none.
   std::string Foreign() const;
 
+  // Removes what a crashed run of the service left in the folder, and only what is
+  // provably such: entries owned by this process's user (geteuid) named as our
+  // temporaries (IsTemporaryName) whose <pid> no longer runs, or with the names older
+  // builds gave theirs (".TirselRar-*" folders, "*.tmp-*" archives, "*.partial" dumps).
+  // A folder goes with everything in it. Returns the paths removed; anything else stays,
+  // for Foreign to refuse.
+  std::vector<std::string> RemoveLeftovers() const;
+
   // Removes the run's files, then the folder itself when nothing else is left in it.
   void RemoveOwn() const;
 

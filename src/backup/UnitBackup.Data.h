@@ -84,6 +84,7 @@ class TDataBackup : public TDataPadrao {
   void LogaArgumentos(const TExecucaoBackup& run);
   void DefineArquivoBackup(TExecucaoBackup& run);
   void DefinePastaBackup(TExecucaoBackup& run);
+  void LimpaRestosAnteriores(const TExecucaoBackup& run);
   void VerificaBackupExistente(TExecucaoBackup& run);
   bool BackupDados(TExecucaoBackup& run);
   bool BackupXml(TExecucaoBackup& run);
@@ -122,4 +123,10 @@ class TDataBackup : public TDataPadrao {
   bool DescompactaArquivo(const TRestauraArquivo& run);
   bool DescompactaArquivoInterno(const TRestauraArquivo& run, const std::string& interno);
   bool RestauraBancoDoArquivo(const TRestauraArquivo& run, const std::string& banco, bool pedido);
+  bool ExtraiRestauracao(const TRestauraArquivo& run, const std::string& arquivo, bool autoDelete, bool externo,
+                         std::vector<std::string>& lista);
+  // Where a restore may write: the Base folder and the folders of "BackupRestauraPastas".
+  bool LocalRestauracaoPermitido(const std::string& caminho);
+  // The most bytes one extraction of a restore may write ("BackupRestauraLimiteMB").
+  unsigned long long LimiteRestauracao();
 };

@@ -97,6 +97,7 @@ bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::s
     if (!GetSessao()) return false;
     DefineArquivoBackup(run);      // blank: the moment; always fit to be one path component
     DefinePastaBackup(run);        // the caller's folder or the dated default, created
+    LimpaRestosAnteriores(run);    // what a crashed run of ours left there
     VerificaBackupExistente(run);  // the rotation waits until the new archive is complete
     if (!BackupDados(run)) return false;
     if (!BackupXml(run)) return false;
@@ -160,6 +161,12 @@ void TDataBackup::DefinePastaBackup(TExecucaoBackup& run) {
   run.Pasta = DumpFolder(FPathBackup);
   // The run goes on: each dump into the missing folder then fails with its own line.
   if (!run.Pasta.Create()) run.Log.Line("-Não foi possível criar o diretório;");
+}
+
+void TDataBackup::LimpaRestosAnteriores(const TExecucaoBackup& run) {
+  // Left in place, they would make every later run of this name refuse the folder.
+  for (const std::string& resto : run.Pasta.RemoveLeftovers())
+    run.Log.Value("Removido resto de execução interrompida", resto);
 }
 
 void TDataBackup::VerificaBackupExistente(TExecucaoBackup& run) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -548,6 +551,72 @@ TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
   };
   for (const Case& c : cases) {
     if (!Run(c)) GTEST_SKIP() << "this process may not mount a file system";
+  }
+}
+
+// A crash leaves the service's temporaries in the dump folder; the archiver must not
+// refuse the folder for them on every later run of the name, nor take anything else.
+TEST_F(ComandoExecutaBackupTest, LeftoversOfACrashedRunAreRemovedAndNothingElse) {
+  const pid_t filho = fork();
+  if (filho == 0) _exit(0);
+  waitpid(filho, nullptr, 0);
+  const std::string morto = std::to_string(filho);
+  const std::string semana = Documentos.Path() + "Backup/Semana/";
+  const std::string dump = semana + "Terça/";
+  Parametro("BackupGbakExec", Script("gbak-ok", "printf dump > \"$out\""));
+  Parametro("BackupTpZip", "2");
+
+  const Lines restos{".TirselRar-4242", ".tirsel-" + morto + "-0123456789abcdef.tmp",
+                     ".tirsel-" + morto + "-fedcba9876543210.tmp", "DADOS.FBK.partial", "Terça.zip.tmp-4242"};
+  fs::create_directories(dump + restos[0]);
+  WriteFileText(dump + restos[0] + "/Terça.z01", "volume");
+  WriteFileText(dump + restos[1], "meio arquivo");
+  fs::create_directories(dump + restos[2]);
+  WriteFileText(dump + restos[2] + "/Terça.zip", "volume");
+  WriteFileText(dump + restos[3], "meio dump");
+  WriteFileText(dump + restos[4], "meio arquivo");
+  Mark();
+
+  ASSERT_TRUE(Executa({semana, "Terça"})) << Log();
+
+  Lines removidos;
+  for (const std::string& line : LogLines())
+    if (line.rfind("-Removido resto de execução interrompida = ", 0) == 0) removidos.push_back(line);
+  std::sort(removidos.begin(), removidos.end());
+  Lines esperados;
+  for (const std::string& resto : restos)
+    esperados.push_back("-Removido resto de execução interrompida = " + dump + resto + ";");
+  EXPECT_EQ(removidos, esperados);
+  EXPECT_EQ(RunTool("unzip", {"-Z1", semana + "Terça.zip"}).StdOut, "DADOS.FBK\n");
+  EXPECT_FALSE(fs::exists(dump));
+
+  struct Alheio {
+    const char* name;
+    std::string nome;
+    bool outroDono;
+  };
+  const Alheio alheios[] = {
+      {"a file of someone else", "foto.jpg", false},
+      {"our pattern, its process still runs", ".tirsel-" + std::to_string(getpid()) + "-0123456789abcdef.tmp", false},
+      {"our pattern, another user's", ".tirsel-" + morto + "-0123456789abcdef.tmp", true},
+      {"an old build's name, another user's", "DADOS.FBK.partial", true},
+  };
+  for (const Alheio& c : alheios) {
+    SCOPED_TRACE(c.name);
+    if (c.outroDono && geteuid() != 0) continue;  // only root gives a file away
+    fs::remove_all(dump);
+    fs::create_directories(dump);
+    WriteFileText(dump + c.nome, "não é nosso");
+    if (c.outroDono) {
+      ASSERT_EQ(chown((dump + c.nome).c_str(), 65534, 65534), 0);
+    }
+    Mark();
+
+    EXPECT_FALSE(Executa({semana, "Terça"}));
+
+    EXPECT_TRUE(Logged("-Arquivo de outra origem na pasta do backup = " + dump + c.nome + ";"))
+        << ::testing::PrintToString(LogLines());
+    EXPECT_EQ(ReadFileText(dump + c.nome), "não é nosso");
   }
 }
 
