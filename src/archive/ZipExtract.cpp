@@ -94,13 +94,18 @@ void Check(const Result& result) {
 }
 
 // Streams the entry into an AtomicFile beside its target, made through the folder's
-// descriptor (never through a path, so never through a link), synced, renamed over a file
-// of the same name and the folder synced. The mode is the archive's, less the umask, as
-// unzip makes it. folderName names the folder in messages.
-void ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const std::string& folderName) {
+// descriptor (never through a path, so never through a link) and synced; the caller
+// renames it over a file of the same name. The mode is the rules' own, or the archive's
+// less the umask, as unzip makes it. folderName names the folder in messages. written
+// counts the bytes of the whole extraction against the rules' limit.
+AtomicFile ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const std::string& folderName,
+                       const ZipRegras& rules, std::uint64_t& written) {
   AtomicFile file;
-  Check(file.Create(folderFd, entry.Segments.back(), entry.IsExecutable ? 0777 : 0666, folderName,
-                    ModeRule::LessUmask));
+  if (rules.Modo != 0)
+    Check(file.Create(folderFd, entry.Segments.back(), rules.Modo, folderName, ModeRule::Exact));
+  else
+    Check(file.Create(folderFd, entry.Segments.back(), entry.IsExecutable ? 0777 : 0666, folderName,
+                      ModeRule::LessUmask));
   ZipFile source(zip_fopen_index(archive, entry.Index, 0));
   if (!source) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
   std::vector<char> buffer(256 * 1024);
@@ -108,9 +113,12 @@ void ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const std::st
     const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
     if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(source.get()), entry.Name);
     if (n == 0) break;
+    written += static_cast<std::uint64_t>(n);
+    if (rules.LimiteBytes != 0 && written > rules.LimiteBytes)
+      Fail("Arquivo zip excede o limite de " + std::to_string(rules.LimiteBytes) + " bytes extraídos", entry.Name);
     Check(file.Write(buffer.data(), static_cast<std::size_t>(n)));
   }
-  Check(file.Commit(OnExisting::Replace));
+  return file;
 }
 
 // The folder below the destination that holds the entry, for messages.
@@ -126,8 +134,11 @@ std::string DestinationOf(const std::string& arquivo, const std::string& destino
   return WithDelim(folder.empty() ? "." : folder);
 }
 
-// Extracts the whole archive; the entry names in archive order.
-std::vector<std::string> Extract(const std::string& arquivo, const std::string& destination) {
+// Extracts the entries the rules accept; their names in archive order, and the skipped
+// ones in skipped. Without an acceptance rule each file is published as soon as it is
+// written; with one, all of them once the last is written.
+std::vector<std::string> Extract(const std::string& arquivo, const std::string& destination, const ZipRegras& rules,
+                                 std::vector<std::string>& skipped) {
   int error = 0;
   ZipArchive archive(zip_open(arquivo.c_str(), ZIP_RDONLY, &error));
   if (!archive) {
@@ -140,13 +151,27 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   std::vector<Entry> entries;
-  for (zip_int64_t i = 0; i < count; ++i) entries.push_back(CheckEntry(archive.get(), static_cast<zip_uint64_t>(i)));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    if (rules.Aceita) {
+      const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
+      const std::string name = rawName ? rawName : "";
+      if (!rules.Aceita(static_cast<std::size_t>(i), name)) {
+        skipped.push_back(name);
+        continue;
+      }
+    }
+    entries.push_back(CheckEntry(archive.get(), index));
+  }
 
   std::error_code ec;
   fs::create_directories(destination, ec);
   const UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root) Fail("Não foi possível abrir a pasta de destino", destination, errno);
 
+  const bool together = static_cast<bool>(rules.Aceita);
+  std::vector<AtomicFile> pending;
+  std::uint64_t written = 0;
   std::vector<std::string> names;
   for (const Entry& entry : entries) {
     names.push_back(entry.Name);
@@ -154,17 +179,31 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
       OpenFolder(root.Get(), entry.Segments, entry.Segments.size(), entry.Name);
     } else {
       const UniqueFd folder = OpenFolder(root.Get(), entry.Segments, entry.Segments.size() - 1, entry.Name);
-      ExtractFile(archive.get(), entry, folder.Get(), FolderName(destination, entry));
+      AtomicFile file = ExtractFile(archive.get(), entry, folder.Get(), FolderName(destination, entry), rules, written);
+      if (together)
+        pending.push_back(std::move(file));
+      else
+        Check(file.Commit(OnExisting::Replace));
     }
   }
+  for (AtomicFile& file : pending) Check(file.Commit(OnExisting::Replace));
   return names;
+}
+
+bool FirstInPlace(const std::string& arquivo, const std::string& destination, bool autoDelete,
+                  const std::vector<std::string>& lista) {
+  std::error_code ec;
+  const bool found = !lista.empty() && fs::exists(destination + lista.front(), ec);
+  if (found && autoDelete) fs::remove(arquivo, ec);
+  return found;
 }
 
 }  // namespace
 
 bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool /*autoDelete*/) {
   try {
-    Extract(arquivo, DestinationOf(arquivo, destino));
+    std::vector<std::string> skipped;
+    Extract(arquivo, DestinationOf(arquivo, destino), {}, skipped);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -175,9 +214,16 @@ bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool auto
                std::vector<std::string>& lista) {
   const std::string destination = DestinationOf(arquivo, destino);
   lista.clear();
-  lista = Extract(arquivo, destination);
-  std::error_code ec;
-  const bool found = !lista.empty() && fs::exists(destination + lista.front(), ec);
-  if (found && autoDelete) fs::remove(arquivo, ec);
-  return found;
+  std::vector<std::string> skipped;
+  lista = Extract(arquivo, destination, {}, skipped);
+  return FirstInPlace(arquivo, destination, autoDelete, lista);
+}
+
+bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool autoDelete,
+               std::vector<std::string>& lista, const ZipRegras& regras, std::vector<std::string>& ignoradas) {
+  const std::string destination = DestinationOf(arquivo, destino);
+  lista.clear();
+  ignoradas.clear();
+  lista = Extract(arquivo, destination, regras, ignoradas);
+  return FirstInPlace(arquivo, destination, autoDelete, lista);
 }

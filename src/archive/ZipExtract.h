@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,3 +26,24 @@ bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool auto
 // that cannot be written) throw std::runtime_error.
 bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool autoDelete,
                std::vector<std::string>& lista);
+
+// What a restricted extraction takes from an archive, for archives from an untrusted source.
+struct ZipRegras {
+  // The entries to extract, by position and stored name; the others are skipped before
+  // their names are looked at further. Empty: every entry.
+  std::function<bool(std::size_t indice, const std::string& nome)> Aceita;
+  // The most bytes the whole extraction may write, counted as they are inflated (never
+  // taken from the archive's headers); 0: no limit.
+  std::uint64_t LimiteBytes = 0;
+  // The exact mode of every extracted file; 0: the archive's, less the umask.
+  mode_t Modo = 0;
+};
+
+// The form with a file list under rules: lista receives the names extracted, ignoradas
+// the names skipped, both in archive order. The files are published only once every
+// accepted entry was written whole, so a failure leaves none of them behind. The result
+// and autoDelete are as in the form above, with the first extracted entry. Failures
+// (unreadable archive, a refused accepted entry, the limit passed, a file that cannot be
+// written) throw std::runtime_error.
+bool ExtraiZip(const std::string& arquivo, const std::string& destino, bool autoDelete,
+               std::vector<std::string>& lista, const ZipRegras& regras, std::vector<std::string>& ignoradas);

@@ -63,6 +63,48 @@ std::string BancoSobrescrito(const std::vector<std::string>& entradas, const std
   return {};
 }
 
+std::vector<std::string> PastasDaLista(const std::string& lista) {
+  std::vector<std::string> pastas;
+  std::size_t inicio = 0;
+  while (inicio <= lista.size()) {
+    std::size_t fim = lista.find(';', inicio);
+    if (fim == std::string::npos) fim = lista.size();
+    std::string pasta = lista.substr(inicio, fim - inicio);
+    const auto primeiro = pasta.find_first_not_of(" \t");
+    pasta = primeiro == std::string::npos ? std::string() : pasta.substr(primeiro, pasta.find_last_not_of(" \t") - primeiro + 1);
+    if (!pasta.empty()) pastas.push_back(pasta);
+    inicio = fim + 1;
+  }
+  return pastas;
+}
+
+namespace {
+
+// The real path without a trailing "/" (but "/" itself): what is there is resolved
+// through its links, the part not there yet is normalised.
+std::string CaminhoReal(const fs::path& caminho) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(caminho, ec), ec);
+  if (ec) return {};
+  std::string texto = real.lexically_normal().string();
+  while (texto.size() > 1 && texto.back() == '/') texto.pop_back();
+  return texto;
+}
+
+}  // namespace
+
+bool DentroDasPastas(const std::string& caminho, const std::vector<std::string>& pastas) {
+  const std::string real = CaminhoReal(caminho);
+  if (real.empty()) return false;
+  for (const std::string& pasta : pastas) {
+    if (!fs::path(pasta).is_absolute()) continue;
+    const std::string raiz = CaminhoReal(pasta);
+    if (raiz.empty()) continue;
+    if (real == raiz || raiz == "/" || real.rfind(raiz + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
 std::string VerificaBancoAbre(const std::string& arquivo, const std::string& usuario, const std::string& senha) {
   try {
     TConnection conexao("ConRestaurado");

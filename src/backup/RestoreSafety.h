@@ -40,3 +40,12 @@ std::string BancoSobrescrito(const std::vector<std::string>& entradas, const std
 // Opens the database with that login through the embedded engine and reads from it;
 // empty when that worked, else the reason.
 std::string VerificaBancoAbre(const std::string& arquivo, const std::string& usuario, const std::string& senha);
+
+// The folders of a list separated by ";", blanks around each removed and empty ones left out.
+std::vector<std::string> PastasDaLista(const std::string& lista);
+
+// True when the path lies in one of the folders (or is one), both taken as real paths:
+// made absolute, links resolved and ".." segments applied before comparing, so that
+// neither a link nor ".." leads a path out of its folder. Folders given as relative
+// paths are ignored.
+bool DentroDasPastas(const std::string& caminho, const std::vector<std::string>& pastas);

@@ -1,5 +1,6 @@
 // ComandoRestauraBackup in its two forms: a dump restored into one database file, and a
 // backup archive unpacked into a folder with the dumps found there restored.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -9,7 +10,10 @@
 #include "backup/UnitBackup.Data.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
+#include "runtime/Folders.h"
 #include "runtime/LogLines.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +39,18 @@ bool CriaPasta(const std::string& pasta) {
   std::error_code ec;
   fs::create_directories(pasta, ec);
   return !ec && fs::is_directory(pasta, ec);
+}
+
+// A shop's database dumps run to a few GiB; 64 GiB stays far above any of them and still
+// stops an archive that inflates without end before it fills a common disk.
+constexpr std::int64_t LimitePadraoMB = 65536;
+
+// Only the dumps leave a backup archive, and from the outer archive the one archive
+// packed inside it (its first entry); names with a folder never match.
+bool EntradaDeRestauracao(std::size_t indice, const std::string& nome, bool externo) {
+  if (nome == "DADOS.FBK" || nome == "XML.FBK") return true;
+  return externo && indice == 0 && fs::path(nome).extension() == ".zip" && nome.find('/') == std::string::npos &&
+         nome.find('\\') == std::string::npos;
 }
 
 // Extraction replaces files of the same name: an archive holding a database file that
@@ -101,6 +117,10 @@ bool TDataBackup::VerificaBancoDestino(const TRestauraDump& run) {
   std::error_code ec;
   if (fs::is_symlink(run.Banco, ec)) {
     run.Log.Line("-Arquivo FDB é um link simbólico, restauração recusada;");
+    return false;
+  }
+  if (!LocalRestauracaoPermitido(run.Banco)) {
+    run.Log.Line("-Arquivo FDB fora das pastas permitidas, restauração recusada;");
     return false;
   }
   return true;
@@ -203,6 +223,12 @@ bool TDataBackup::VerificaArquivoZip(const TRestauraArquivo& run) {
 
 bool TDataBackup::VerificaPastaDestino(const TRestauraArquivo& run) {
   run.Log.Verifica("Diretório FDB");
+  // Checked before anything is created: the folder part and the whole path name the
+  // folders the archive is unpacked into.
+  if (!LocalRestauracaoPermitido(run.Pasta) || !LocalRestauracaoPermitido(run.Local)) {
+    run.Log.Line("-Diretório FDB fora das pastas permitidas, restauração recusada;");
+    return false;
+  }
   if (CriaPasta(run.Pasta)) return true;
   run.Log.Line("-Não foi possível verificar o diretório de destino;");
   return false;
@@ -212,7 +238,7 @@ bool TDataBackup::DescompactaArquivo(const TRestauraArquivo& run) {
   run.Log.Executa("Descompactação");
   if (SobrescreveBanco(run.Log, run.Arquivo, run.Local)) return false;
   std::vector<std::string> lista;
-  if (!ExtraiZip(run.Arquivo, run.Local, false, lista)) {
+  if (!ExtraiRestauracao(run, run.Arquivo, false, true, lista)) {
     run.Log.Line("-Não foi possível descompactar o arquivo ZIP. " + run.Arquivo + ";");
     return false;
   }
@@ -226,7 +252,7 @@ bool TDataBackup::DescompactaArquivoInterno(const TRestauraArquivo& run, const s
   run.Log.Line("-Arquivo extraído também é ZIP, executa descompactação do mesmo;");
   if (SobrescreveBanco(run.Log, interno, run.Local)) return false;
   std::vector<std::string> lista;
-  if (!ExtraiZip(interno, run.Local, true, lista)) {
+  if (!ExtraiRestauracao(run, interno, true, false, lista)) {
     run.Log.Line("-Não foi possível descompactar o arquivo ZIP secundario. " + run.Pasta +
                  (lista.empty() ? std::string() : lista.front()) + ";");
     return false;
@@ -241,4 +267,38 @@ bool TDataBackup::RestauraBancoDoArquivo(const TRestauraArquivo& run, const std:
   if (!pedido || ComandoRestauraBackup(local + banco + ".FBK", local + banco + ".FDB")) return true;
   run.Log.Line("-Não foi possível restaurar o arquivo de " + banco + ". " + local + banco + ".FBK;");
   return false;
+}
+
+// Only the entries a restore needs, each skipped one named in the log, within the size
+// limit and readable by the service's user alone.
+bool TDataBackup::ExtraiRestauracao(const TRestauraArquivo& run, const std::string& arquivo, bool autoDelete,
+                                    bool externo, std::vector<std::string>& lista) {
+  ZipRegras regras;
+  regras.Aceita = [externo](std::size_t indice, const std::string& nome) {
+    return EntradaDeRestauracao(indice, nome, externo);
+  };
+  regras.LimiteBytes = LimiteRestauracao();
+  regras.Modo = 0600;
+  std::vector<std::string> ignoradas;
+  const bool extraido = ExtraiZip(arquivo, run.Local, autoDelete, lista, regras, ignoradas);
+  for (const std::string& nome : ignoradas) run.Log.Line("-Entrada ignorada no arquivo ZIP = " + nome + ";");
+  return extraido;
+}
+
+bool TDataBackup::LocalRestauracaoPermitido(const std::string& caminho) {
+  std::vector<std::string> pastas{PastaBase()};
+  if (TDataSession* sessao = GetSessao()) {
+    const std::string lista = sessao->Parametros().Parametro("BackupRestauraPastas", TValue("")).AsString();
+    for (const std::string& pasta : PastasDaLista(lista)) pastas.push_back(pasta);
+  }
+  return DentroDasPastas(caminho, pastas);
+}
+
+unsigned long long TDataBackup::LimiteRestauracao() {
+  std::int64_t mb = LimitePadraoMB;
+  if (TDataSession* sessao = GetSessao())
+    mb = sessao->Parametros().Parametro("BackupRestauraLimiteMB", TValue(LimitePadraoMB)).AsInt64();
+  // A value that is no size at all falls back to the default rather than to no limit.
+  if (mb <= 0) mb = LimitePadraoMB;
+  return static_cast<unsigned long long>(mb) * 1024 * 1024;
 }
