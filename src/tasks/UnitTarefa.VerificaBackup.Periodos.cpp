@@ -57,15 +57,18 @@ TPeriodoBackup PeriodoBackupMensal() {
     if (!LeHora(hora, horas, minutos, erro)) return std::nullopt;
     const TDateTime hoje = Date();
     const DateTimeParts partes = DecodeDateTime(hoje);
-    // Day 31 of a 30-day month would otherwise be logged and written as the 1st of the next.
-    if (dia < 1 || dia > DaysInMonth(partes.Year, partes.Month)) {
+    if (dia < 1 || dia > 31) {
       erro = "Dia " + std::to_string(dia) + " inexistente em " + FormatDateTime("MM/yyyy", hoje);
       return std::nullopt;
     }
-    return EncodeDateTime(partes.Year, partes.Month, dia, horas, minutos, 0, 0);
+    // Day 29, 30 or 31 of a shorter month is its last day: a monthly backup every month.
+    const int ultimo = DaysInMonth(partes.Year, partes.Month);
+    return EncodeDateTime(partes.Year, partes.Month, dia > ultimo ? ultimo : dia, horas, minutos, 0, 0);
   };
-  p.Busca = [](int dia, TDateTime momento) {
-    return "AND   (EXTRACT(DAY FROM agd.AGENDAMENTO) = " + std::to_string(dia) + ") " + BuscaHora(momento) +
+  // By the moment's day, which is the month's last one for a day the month lacks.
+  p.Busca = [](int, TDateTime momento) {
+    return "AND   (EXTRACT(DAY FROM agd.AGENDAMENTO) = " + std::to_string(DecodeDateTime(momento).Day) + ") " +
+           BuscaHora(momento) +
            "AND   (EXTRACT(YEAR FROM agd.AGENDAMENTO)||EXTRACT(MONTH FROM agd.AGENDAMENTO) = "
            "EXTRACT(YEAR FROM CURRENT_DATE)||EXTRACT(MONTH FROM CURRENT_DATE)); ";
   };

@@ -119,6 +119,9 @@ bool VerificaBackupPeriodico(const TPasso& passo, TDataBackup& backup, const TPe
       log.Error(erro);
       continue;
     }
+    if (periodo.Agendamento == tagMensal && DecodeDateTime(*momento).Day != dia)
+      log.Line("-Dia " + std::to_string(dia) + " inexistente em " + FormatDateTime("MM/yyyy", *momento) +
+               ": backup no último dia do mês;");
     const auto existente =
         SelectSQL(passo.Sessao.ConDADOS, BuscaAgendamento(passo, periodo.Agendamento) +
                                              BuscaConfiguracao(config.FieldByName("ID_CONFIGBACKUP").AsInteger()) +

@@ -20,7 +20,8 @@ struct TPeriodoBackup {
   // that Momento rejects it in the log instead of the cast failing the statement.
   std::string Selecao;
   // The moment of DIA at HORA (HHMM) in the period of the program's clock; none, with the
-  // reason in erro, when the period has no such day or HORA is no time of day.
+  // reason in erro, when the period has no such day or HORA is no time of day. A monthly
+  // DIA of 29 to 31 that the month lacks is the month's last day.
   std::function<std::optional<TDateTime>(int dia, const std::string& hora, std::string& erro)> Momento;
   // The conditions, each opened by "AND", that find the schedule row of DIA at moment.
   std::function<std::string(int dia, TDateTime momento)> Busca;
@@ -28,7 +29,7 @@ struct TPeriodoBackup {
   std::function<std::string(TDateTime momento)> Descreve;
 };
 
-// Days 1 to 31 of the current month.
+// Days 1 to 31 of the current month; past its end, its last day.
 TPeriodoBackup PeriodoBackupMensal();
 // The current week, Monday to Sunday: DIA 2 to 7 are Monday to Saturday, DIA 1 is the
 // Sunday that ends the week.

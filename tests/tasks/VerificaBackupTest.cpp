@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A configuration that denotes no moment is logged and skipped; the others, the weekly
 // and the daily part go on, and a later pass writes nothing twice.
 TEST_F(VerificaBackupTest, AConfigurationWithoutAMomentIsLoggedAndSkipped) {
-  Config(1, 2, 31, "0800");  // June has 30 days
+  Config(1, 2, 32, "0800");
   Config(2, 2, 20, "ab00");
   Config(3, 2, 20, "2500");
   Config(4, 2, 20, nullptr);
@@ -302,7 +302,7 @@ TEST_F(VerificaBackupTest, AConfigurationWithoutAMomentIsLoggedAndSkipped) {
   EXPECT_EQ(PassAt("2024-06-10 07:00:00"), "Sim");
   EXPECT_EQ(LastPass("2024-06-10").Own,
             Concat(Checks, {"-Tarefa: Backup mensal;",
-                            "-Dia = 31;", "-Hora = 08:00;", "-Erro = Dia 31 inexistente em 06/2024;",
+                            "-Dia = 32;", "-Hora = 08:00;", "-Erro = Dia 32 inexistente em 06/2024;",
                             "-Dia = 20;", "-Hora = ab:00;", "-Erro = Hora 'ab00' inválida;",
                             "-Dia = 20;", "-Hora = 25:00;", "-Erro = Hora '2500' inválida;",
                             "-Dia = 20;", "-Hora = :;", "-Erro = Hora '' inválida;",
@@ -319,6 +319,39 @@ TEST_F(VerificaBackupTest, AConfigurationWithoutAMomentIsLoggedAndSkipped) {
 
   EXPECT_EQ(PassAt("2024-06-10 07:05:00"), "Sim");
   EXPECT_EQ(Schedule(), rows);
+}
+
+// A monthly day the month lacks (29 to 31) is its last day, said in one line; the next
+// pass finds that row.
+TEST_F(VerificaBackupTest, AMonthlyDayTheMonthLacksIsItsLastDay) {
+  struct Case {
+    int Dia;
+    std::string Moment, Row, Line;
+  };
+  const std::vector<Case> cases = {
+      {31, "2024-02-10 07:00:00", "2024-02-29 08:00", "-Dia 31 inexistente em 02/2024: backup no último dia do mês;"},
+      {29, "2023-02-10 07:00:00", "2023-02-28 08:00", "-Dia 29 inexistente em 02/2023: backup no último dia do mês;"},
+      {31, "2024-04-30 07:00:00", "2024-04-30 08:00", "-Dia 31 inexistente em 04/2024: backup no último dia do mês;"},
+  };
+  for (const Case& c : cases) {
+    Run("DELETE FROM CONFIG_BACKUP; DELETE FROM TAREFA_AGENDAMENTO_PARAMETRO; DELETE FROM TAREFA_AGENDAMENTO;");
+    Config(1, 2, c.Dia, "0800");
+    EXPECT_EQ(PassAt(c.Moment), "Sim") << c.Moment;
+    Strings own = LastPass(c.Moment).Own;
+    ASSERT_GE(own.size(), 9u) << c.Moment;
+    EXPECT_EQ(Strings(own.begin() + 6, own.begin() + 9),
+              (Strings{"-Dia = " + std::to_string(c.Dia) + ";", "-Hora = 08:00;", c.Line}));
+    EXPECT_EQ(Schedule("WHERE agd.TIPO = 'tagMensal'"), (Rows{{"tagMensal", c.Row, "1"}})) << c.Moment;
+
+    const std::string later = c.Moment.substr(0, 11) + "07:10:00";
+    EXPECT_EQ(PassAt(later), "Sim");
+    own = LastPass(later).Own;
+    EXPECT_NE(std::find(own.begin(), own.end(), "-Mensal: " + c.Row.substr(8, 2) + "/" + c.Row.substr(5, 2) + "/" +
+                                                     c.Row.substr(0, 4) + " às 08:00 (existente);"),
+              own.end())
+        << later;
+    EXPECT_EQ(Schedule("WHERE agd.TIPO = 'tagMensal'").size(), 1u) << later;
+  }
 }
 
 // One configuration for DADOS and one for XML at the same day and time: each gets its
