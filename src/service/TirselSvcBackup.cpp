@@ -1,6 +1,9 @@
 // Entry point of the backup service: the command switches (install, uninstall, pause,
 // continue), one tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the
 // service under systemd.
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <iostream>
 
 #include "common/Clock.h"
@@ -13,7 +16,18 @@
 #include "service/UnitService.h"
 #include "session/db/FbApi.h"
 
+// A core dump would hold the database password, so none is written: no core file, and
+// not dumpable either, as a core handler such as systemd-coredump ignores the limit.
+// The children's exec makes them dumpable again; they never hold the password in memory
+// for long, and gbak takes it from its environment.
+static void SemCoreDump() {
+  const rlimit zero{0, 0};
+  ::setrlimit(RLIMIT_CORE, &zero);
+  ::prctl(PR_SET_DUMPABLE, 0);
+}
+
 int main(int argc, char** argv) {
+  SemCoreDump();
   const TServiceSwitches switches = ParseServiceSwitches(argc, argv);
   if (auto status = RunCommandSwitches(switches, ExecutavelPath(), ArquivoInstancia(), std::cout, std::cerr))
     return *status;
