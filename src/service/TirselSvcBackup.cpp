@@ -18,8 +18,7 @@
 
 // A core dump would hold the database password, so none is written: no core file, and
 // not dumpable either, as a core handler such as systemd-coredump ignores the limit.
-// The children's exec makes them dumpable again; they never hold the password in memory
-// for long, and gbak takes it from its environment.
+// Children (gbak, with the password in its environment) inherit the zero limit.
 static void SemCoreDump() {
   const rlimit zero{0, 0};
   ::setrlimit(RLIMIT_CORE, &zero);
