@@ -17,6 +17,7 @@
 #include "common/Paths.h"
 #include "platform/ProcessRunner.h"
 #include "runtime/Folders.h"
+#include "runtime/Log.h"
 #include "runtime/LogLines.h"
 #include "session/UnitAuxiliar.Data.h"
 #include "session/UnitSession.Data.h"
@@ -144,7 +145,7 @@ bool TDataTirselBackupRDW::DivideEmVolumes(const LogScope& log, TVolumes& volume
   const auto tamanho = sessao.Parametros().Parametro("BackupNuvemTamanho", 40).AsInteger() * 1024;
   const std::string argumentos = "a -ep -df -afzip -v" + std::to_string(tamanho) + "k \"" + volumes.Dividido +
                                  "\" \"" + volumes.Pasta.substr(0, volumes.Pasta.size() - 1) + "\"";
-  log.Line(rar + "\r\n" + argumentos + ";");
+  AdicionaLogEmLinhas({rar, argumentos + ";"});
   // The archiver is waited for, its outcome not read: only a command that cannot start fails.
   if (!ExecAndWait(rar, SplitArguments(argumentos))) {
     log.Line("-Erro ao executar comando WinRAR;");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/CompletaString.h"
@@ -53,18 +54,12 @@ std::mutex& LogMutex() {
 
 std::atomic<bool> Espelho{false};
 
-}  // namespace
-
-std::string ArquivoLog(TDateTime momento) {
-  return PastaExec() + "Log/" + NomeExecutavel() + FormatYyyyMMdd(momento) + ".log";
-}
-
-void EspelhaLogNoTerminal(bool ativo) { Espelho = ativo; }
-
-void AdicionaLog(const std::string& linha) {
+// Writes the text, already free of control characters but for the line breaks meant to
+// be there, as one entry of the day's log.
+void EscreveEntrada(const std::string& corpo) {
   try {
     const TDateTime momento = Now();
-    const std::string texto = FormatDataHora(momento) + ": " + TextoDaLinha(linha) + "\r\n";
+    const std::string texto = FormatDataHora(momento) + ": " + corpo + "\r\n";
     const std::string arquivo = ArquivoLog(momento);
 
     std::lock_guard lock(LogMutex());
@@ -80,4 +75,20 @@ void AdicionaLog(const std::string& linha) {
   } catch (...) {
     // The log must never take its caller down with it.
   }
+}
+
+}  // namespace
+
+std::string ArquivoLog(TDateTime momento) {
+  return PastaExec() + "Log/" + NomeExecutavel() + FormatYyyyMMdd(momento) + ".log";
+}
+
+void EspelhaLogNoTerminal(bool ativo) { Espelho = ativo; }
+
+void AdicionaLog(const std::string& linha) { EscreveEntrada(TextoDaLinha(linha)); }
+
+void AdicionaLogEmLinhas(const std::vector<std::string>& linhas) {
+  std::string corpo;
+  for (std::size_t i = 0; i < linhas.size(); ++i) corpo += (i ? "\r\n" : "") + SubstituiControles(linhas[i], '?');
+  EscreveEntrada(corpo);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/DateTime.h"
 
@@ -12,6 +13,11 @@
 // from several threads are written one at a time and each is on disk before the call
 // returns. Never throws: a line that cannot be written is lost.
 void AdicionaLog(const std::string& linha);
+
+// One entry written on several lines under one moment: each text as AdicionaLog treats
+// it, the texts joined by CR LF. For the entries that span lines on purpose, so that a
+// line break inside a value never does.
+void AdicionaLogEmLinhas(const std::vector<std::string>& linhas);
 
 // Also writes every line to standard output (a service run in a terminal).
 void EspelhaLogNoTerminal(bool ativo);

@@ -67,6 +67,14 @@ TEST_F(LogTest, ControlCharactersFromRowValuesNeitherForgeLinesNorReachTheTermin
   EXPECT_EQ(lines[1], stamp + "ArquivoCom?Quebra:" + std::string(75 - 18, '-'));
 }
 
+// An entry that spans lines on purpose keeps its own breaks, and only those.
+TEST_F(LogTest, AnEntryOnSeveralLinesKeepsItsBreaksButNotThoseOfItsValues) {
+  AdicionaLogEmLinhas({"/usr/bin/TirselRar", "a \"x.zip\r\n31/01/2024 14:05:09.007: forjada\" \"pasta\";"});
+  EXPECT_EQ(LogOf(2024, 1, 31),
+            "31/01/2024 14:05:09.007: /usr/bin/TirselRar\r\n"
+            "a \"x.zip??31/01/2024 14:05:09.007: forjada\" \"pasta\";\r\n");
+}
+
 TEST_F(LogTest, StartsANewFileAtLocalMidnight) {
   Moment = EncodeDateTime(2024, 2, 29, 23, 59, 59, 999);
   AdicionaLog("antes");

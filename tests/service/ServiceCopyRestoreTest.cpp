@@ -19,6 +19,9 @@ using Parametros = std::vector<std::pair<std::string, std::string>>;
 
 class ServiceCopyRestoreTest : public ServiceRun {
  protected:
+  // Restores land only in the Base folder or a listed one; these land in the test's folder.
+  void SetUp() override { Parametro("BackupRestauraPastas", Temp.Path()); }
+
   // A one-off backup row of this computer, as another program of the shop would queue it;
   // parameters whose value is all digits are integers.
   void Row(int id, const std::string& comando, const std::string& moment, const Parametros& parametros) {
