@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const Keys[] = {"Database", "User_Name", "Password", "Protocol", "Server", "Port", "CharacterSet"};
+const char* const Keys[] = {"Database", "User_Name", "Password", "Protocol", "Server", "Port", "CharacterSet",
+                            "ConnectTimeout"};
 // Only where the database is and how it is reached go into a new Config.ini; the login stays out.
 const char* const FirstRunKeys[] = {"Database", "Protocol", "Server", "Port"};
 
@@ -28,6 +29,8 @@ void Defaults(TConnectionParams& params, const std::string& arquivo) {
   params.Add("Server=");
   params.Add("Port=");
   params.Add("CharacterSet=WIN1252");
+  // Seconds; a server on the shop's network answers in well under a second.
+  params.Add("ConnectTimeout=5");
 }
 
 std::string Trim(const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include "ServiceRun.h"
 #include "common/UniqueFd.h"
+#include "support/SilentServer.h"
 
 namespace {
 
@@ -58,6 +59,20 @@ TEST_F(ServiceOnceTest, ATickThatCannotReachTheDatabaseExitsWithFailureAndNamesT
     EXPECT_NE(TickError().find(c.Cause), std::string::npos) << c.Name << ": " << TickError();
     holder = UniqueFd();
   }
+}
+
+// A server that accepts and never answers costs the tick one bounded wait (the default
+// time-out, as Config.ini names none), not one wait per statement.
+TEST_F(ServiceOnceTest, ASilentServerFailsTheTickAfterOneBoundedAttempt) {
+  SilentServer server;
+  ASSERT_NE(server.Port(), 0);
+  WriteFileText(Tree.PastaPrograma + "Config.ini", "[DADOS]\nDatabase=" + Tree.Dados() +
+                                                       "\nProtocol=TCPIP\nServer=127.0.0.1\nPort=" +
+                                                       std::to_string(server.Port()) + "\n");
+  const ProcessResult run = Run("2024-05-15 10:00:00");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(server.TakeConnections(), 1);
+  EXPECT_NE(TickError().find("Banco de dados inacessível"), std::string::npos) << TickError();
 }
 
 }  // namespace

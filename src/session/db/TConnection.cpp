@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <exception>
+
 #include "session/db/EDatabaseError.h"
 #include "session/db/FbApi.h"
 #include "session/db/FbMessage.h"
@@ -23,6 +26,16 @@ std::string CharacterSet(const TConnectionParams& params) {
   return charset.empty() ? "WIN1252" : charset;
 }
 
+// Bounds the wait for a server that is down, unreachable or silent; the client's own
+// default is minutes. Not a number, or 0: that default.
+int ConnectTimeoutSeconds(const TConnectionParams& params) {
+  try {
+    return std::max(0, std::stoi(params.Value("ConnectTimeout")));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 // Read committed, waiting a bounded time for a row another program holds.
 std::vector<unsigned char> TransactionParameters() {
   return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
@@ -41,6 +54,8 @@ class TConnection::Attachment {
       dpb->insertString(&status, isc_dpb_user_name, params.Value("User_Name").c_str());
       dpb->insertString(&status, isc_dpb_password, params.Value("Password").c_str());
       dpb->insertString(&status, isc_dpb_lc_ctype, CharacterSet(params).c_str());
+      if (const int seconds = ConnectTimeoutSeconds(params); seconds > 0)
+        dpb->insertInt(&status, isc_dpb_connect_timeout, seconds);
       fb::Handle<IProvider> provider(fb::Master()->getDispatcher());
       Handle = fb::Handle<IAttachment>(provider->attachDatabase(&status, ConnectionString(params).c_str(),
                                                                 dpb->getBufferLength(&status), dpb->getBuffer(&status)));
@@ -109,17 +124,20 @@ bool TConnection::Connected() const { return FAttachment != nullptr; }
 
 void TConnection::Open() {
   if (Connected()) return;
+  if (!FAttachError.empty()) throw EDatabaseError(FAttachError);
   if (BeforeConnect) BeforeConnect(*this);
   try {
     FAttachment = std::make_unique<Attachment>(FParams);
   } catch (const FbException& e) {
-    throw EDatabaseError(fb::FormatStatus(e.getStatus()));
+    FAttachError = fb::FormatStatus(e.getStatus());
+    throw EDatabaseError(FAttachError);
   }
 }
 
 void TConnection::Close() {
   FAttachment.reset();  // rolls back an open transaction, then detaches
   FPrimaryKeys.clear();
+  FAttachError.clear();
 }
 
 bool TConnection::InTransaction() const { return FAttachment && FAttachment->Explicit; }

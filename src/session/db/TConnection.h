@@ -22,7 +22,8 @@ struct TResult {
 // One connection to a Firebird database through Firebird's own client library.
 //
 // Parameters (driver parameter lines): "Database" (file path), "User_Name", "Password",
-// "Protocol", "Server", "Port", "CharacterSet". "Protocol=Local" opens the file through
+// "Protocol", "Server", "Port", "CharacterSet", "ConnectTimeout" (seconds a server may
+// take to be reached and to answer the attach). "Protocol=Local" opens the file through
 // the embedded engine, no server needed; "Protocol=TCPIP" reaches a Firebird server as
 // "Server/Port:Database" ("Server:Database" without a port). Text is UTF-8 in the
 // program and is converted to and from "CharacterSet" (default WIN1252) at the connection.
@@ -31,6 +32,8 @@ struct TResult {
 // BeforeConnect (which sets the parameters) and attaches. Each statement commits on its
 // own unless StartTransaction opened a transaction. A connection whose attachment was
 // lost is closed by the failing statement, so the next one reconnects from scratch.
+// A failed attach is tried once until Close: later statements fail at once with the same
+// error, so an unreachable server costs one wait, not one per statement.
 // Errors are EDatabaseError with the database's message.
 class TConnection {
  public:
@@ -65,5 +68,6 @@ class TConnection {
   std::string FName;
   TConnectionParams FParams;
   std::unique_ptr<Attachment> FAttachment;
+  std::string FAttachError;  // why the last attach failed, until Close
   std::map<std::string, std::vector<std::string>> FPrimaryKeys;
 };

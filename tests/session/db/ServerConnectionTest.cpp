@@ -1,10 +1,13 @@
 // A Firebird server on TCP is how several computers of a shop share the databases.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "session/db/EDatabaseError.h"
 #include "session/db/TConnection.h"
 #include "support/DadosDatabase.h"
 #include "support/FirebirdServer.h"
+#include "support/SilentServer.h"
 
 namespace {
 
@@ -65,6 +68,35 @@ TEST_F(ServerConnectionTest, AWrongPasswordIsRefusedWithTheServersMessage) {
   } catch (const EDatabaseError& e) {
     EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
   }
+}
+
+// Without a bound the client waits minutes for a server that accepts and never answers,
+// once for every statement that tries to reopen the connection.
+TEST(SilentServerConnection, AnAttachThatGetsNoAnswerEndsAtTheTimeoutAndIsNotRetriedUntilClosed) {
+  SilentServer server;
+  ASSERT_NE(server.Port(), 0);
+  TConnection connection{"ConDADOS"};
+  connection.BeforeConnect = [&](TConnection& c) {
+    c.Params().Clear();
+    c.Params().Add("Database=/srv/firebird/DADOS.FDB");
+    c.Params().Add("User_Name=SYSDBA");
+    c.Params().Add("Password=masterkey");
+    c.Params().Add("Protocol=TCPIP");
+    c.Params().Add("Server=127.0.0.1");
+    c.Params().Add("Port=" + std::to_string(server.Port()));
+    c.Params().Add("ConnectTimeout=1");
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(connection.Execute("SELECT 1 FROM RDB$DATABASE"), EDatabaseError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "bounded by the time-out";
+  EXPECT_THROW(connection.Execute("SELECT 1 FROM RDB$DATABASE"), EDatabaseError);
+  EXPECT_THROW(connection.Open(), EDatabaseError);
+  EXPECT_EQ(server.TakeConnections(), 1) << "later statements fail without a new attempt";
+
+  connection.Close();
+  EXPECT_THROW(connection.Open(), EDatabaseError);
+  EXPECT_EQ(server.TakeConnections(), 1) << "a closed connection tries again";
 }
 
 }  // namespace
