@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
+#include "tasks/ScheduleClaim.h"
 #include "tasks/UnitTarefa.Data.h"
 
 TTirselBackup::TTirselBackup() : FGate([] { return DataSession && DataSession->LogAtivo(); }) {
@@ -71,8 +72,14 @@ void TTirselBackup::TimerExecucaoTimer() {
       if (!FSession->SessionStart() && !FSession->ConDADOS.Connected()) FTickFalhou = true;
       QryExecAgendamento.SetConnection(&FSession->ConDADOS);
       QryAgendParametro.SetConnection(&FSession->ConDADOS);
-      if (SecondsBetween(Now(), FHoraVerificacao) > FTempoVerificacao) VerificaTarefasExecutar();
-      if (SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao) ExecutaTarefa(0);
+      if (const LockFile claim = ClaimSchedule(FSession->ConDADOS.Params().Value("Database"));
+          claim.State() == LockFile::TState::Busy) {
+        log.Line("-Agenda em uso por outro processo = " + claim.Path() + ";");
+      } else {
+        if (claim.State() == LockFile::TState::Failed) log.Line("-Agenda sem trava = " + claim.Error() + ";");
+        if (SecondsBetween(Now(), FHoraVerificacao) > FTempoVerificacao) VerificaTarefasExecutar();
+        if (SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao) ExecutaTarefa(0);
+      }
       FSession->SessionStop();
     } catch (const std::exception& e) {
       FTickFalhou = true;

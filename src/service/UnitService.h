@@ -63,9 +63,9 @@ class TTirselBackup {
   }
   // Fills the task from the selected row and its parameter rows.
   void CarregaTarefa(TTarefa& tarefa);
-  // The data database's refusal when the connection is closed (tried once more), so that
-  // a tick's last error line names it rather than only what it led to; empty when the
-  // connection is open or opens.
+  // The data database's refusal when the connection is closed (the error of the tick's
+  // one attach, or of a first one), so that a tick's last error line names it rather than
+  // only what it led to; empty when the connection is open or opens.
   std::string CausaSemBanco();
 
   const std::string FName = "TirselBackup";

@@ -1,7 +1,10 @@
 // Which due row a tick runs: the pick rule of the execution step, on the real binary.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ServiceRun.h"
+#include "common/LockFile.h"
 
 namespace {
 
@@ -72,6 +75,25 @@ TEST_F(ServicePickTest, RowsOfAnotherDayOrAnotherComputerAreNeverPicked) {
   Run("2024-05-15 10:05:00");
   EXPECT_EQ(Attempts(1), "0");
   EXPECT_EQ(Attempts(2), "0");
+}
+
+// Another process working the same database (the service of a second program folder
+// sharing the Base folder, say) holds the claim beside the database file: the tick
+// neither makes rows nor picks one, and the row runs once the claim is free.
+TEST_F(ServicePickTest, WhileAnotherProcessHoldsTheScheduleTheTickLeavesItAlone) {
+  Row(1, "2024-05-15 10:00:00");
+  std::optional<LockFile> other(std::in_place, Tree.Dados() + ".agendamento.lock");
+  ASSERT_EQ(other->State(), LockFile::TState::Held);
+  EXPECT_TRUE(Run("2024-05-15 10:05:00").Succeeded());
+  EXPECT_EQ(Attempts(1), "0");
+  const std::string log = Log("20240515");
+  EXPECT_NE(log.find("-Agenda em uso por outro processo = " + Tree.Dados() + ".agendamento.lock;"), std::string::npos);
+  EXPECT_EQ(log.find("TirselBackup.ExecutaTarefa", log.rfind("-Agenda em uso")), std::string::npos);
+  EXPECT_EQ(log.find("TirselBackup.VerificaTarefasExecutar", log.rfind("-Agenda em uso")), std::string::npos);
+
+  other.reset();
+  Run("2024-05-15 10:06:00");
+  EXPECT_EQ(Attempts(1), "1");
 }
 
 // A cloud row without a record or a file succeeds at once; here the database refuses its
