@@ -18,14 +18,22 @@ struct HttpRequest {
   // With a user, Basic authentication is sent with the first request.
   std::string User;
   std::string Password;
+  // Bounds the connection (name, TCP and TLS handshake).
   long ConnectTimeoutMs = 3000;
-  long TimeoutMs = 10000;
+  // The longest wait for answer bytes: for the answer to begin once the whole body has
+  // left this machine, and between pieces of the answer. Not a bound on the transfer, so
+  // a large body on a slow line is delivered.
+  long ReadTimeoutMs = 10000;
+  // While the body is being sent, the longest time without a byte moving.
+  long StallTimeoutMs = 60000;
   // For https: check the server's certificate and name (off only for test servers).
   bool VerifyPeer = true;
 };
 
 struct HttpResponse {
-  // False when no answer arrived (no connection, time-out, broken transfer); Error says why.
+  // False when no answer arrived (no connection, time-out, broken transfer); Error says why
+  // ("Sem resposta do servidor em 10 s após o envio", "Envio parado sem progresso por
+  // 60 s", "Resposta do servidor parada por 10 s" for the time-outs above).
   bool Received = false;
   std::string Error;
   long Status = 0;

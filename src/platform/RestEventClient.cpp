@@ -321,7 +321,8 @@ TRdwResposta TRestEventClient::SendEvent(const std::string& grupo, const std::st
   pedido.User = Usuario;
   pedido.Password = Senha;
   pedido.ConnectTimeoutMs = ConnectTimeoutMs;
-  pedido.TimeoutMs = RequestTimeoutMs;
+  pedido.ReadTimeoutMs = RequestTimeoutMs;
+  pedido.StallTimeoutMs = StallTimeoutMs;
   pedido.VerifyPeer = VerificaCertificado;
   const HttpResponse http = HttpSend(pedido);
 

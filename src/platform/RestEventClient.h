@@ -69,8 +69,11 @@ class TRestEventClient {
   bool VerificaCertificado = true;
   std::string Usuario;
   std::string Senha;
+  // The HTTP time-outs (HttpRequest): the connection; the wait for the answer once the
+  // request is sent and between its pieces; a send that moves no byte.
   long ConnectTimeoutMs = 3000;
   long RequestTimeoutMs = 10000;
+  long StallTimeoutMs = 60000;
   TRdwDataHora UnidadeDataHora = TRdwDataHora::Milissegundos1899;
 
   // The whole request body for the event group and parameters, with its boundary.

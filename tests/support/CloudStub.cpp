@@ -74,10 +74,19 @@ void CloudStub::Fail(const std::string& mode, int times, int part) const {
   if (times >= 0) json << ", \"times\": " << times;
   if (part >= 0) json << ", \"part\": " << part;
   json << "}";
+  WriteControl(json.str());
+}
+
+void CloudStub::ReadSlowly(long bytesPerSecond, int times) const {
+  WriteControl("{\"mode\": \"slow\", \"rate\": " + std::to_string(bytesPerSecond) +
+               ", \"times\": " + std::to_string(times) + "}");
+}
+
+void CloudStub::WriteControl(const std::string& json) const {
   const std::string path = Dir() + "control.json";
   {
     std::ofstream out(path + ".tmp");
-    out << json.str();
+    out << json;
   }
   std::rename((path + ".tmp").c_str(), path.c_str());
 }

@@ -21,9 +21,14 @@ class CloudStub {
   // The storage folder, with a trailing "/".
   const std::string& Dir() const { return FDir.Path(); }
 
-  // The next answers fail: mode "result-false", "error500", "reason500" or "drop"; times
-  // failures (negative: all), only for that part when part >= 0. "ok" stops failing.
+  // The next answers fail: mode "result-false", "error500", "reason500", "drop" or
+  // "silent" (reads the body, never answers), "cut-answer" (the answer stops after its
+  // headers and a few bytes); times failures (negative: all), only for
+  // that part when part >= 0. "ok" stops failing. "stall" reads the first MiB of the body
+  // and then no more; it comes before the part is known, so part does not apply.
   void Fail(const std::string& mode, int times = 1, int part = -1) const;
+  // The next times request bodies are read at about bytesPerSecond, then answered as usual.
+  void ReadSlowly(long bytesPerSecond, int times = 1) const;
   // One JSON object per request received, in order.
   std::vector<std::string> Requests() const;
   // Where the stub keeps a chain's parts and, once complete, its DADOS.FBK.
@@ -38,6 +43,8 @@ class CloudStub {
   void Start();
 
  private:
+  void WriteControl(const std::string& json) const;
+
   TempFolder FDir;
   std::string FUser;
   std::string FPassword;

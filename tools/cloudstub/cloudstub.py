@@ -16,8 +16,12 @@ How to fail is read from <dir>/control.json at each request, e.g.
 {"mode": "result-false", "times": 1, "part": 2}: mode is one of "result-false" (200 with
 Result false and a message), "error500" (500 with the message in the body),
 "reason500" (500 with an empty body and the escaped message in the reason phrase),
-"drop" (the connection is closed unanswered); times counts down the failures (absent:
-always); part restricts them to that part number.
+"drop" (the connection is closed unanswered), "silent" (the body is read, no answer is
+ever sent), "cut-answer" (the answer stops after its headers and a few bytes); times
+counts down the failures (absent: always); part restricts them to that part number. Two
+modes act while the body comes in, before its part number is known, so part does not
+apply to them: "slow" reads the body at "rate" bytes a second (default 1000000) and then
+answers as usual, "stall" reads the first MiB and then no more.
 """
 
 import argparse
@@ -32,6 +36,7 @@ import socketserver
 import subprocess
 import sys
 import threading
+import time
 import zipfile
 
 GROUP = "TDataServerMethods.EventosBackup"
@@ -46,6 +51,10 @@ TYPES = {"CNPJ": "ovString", "REGISTRO": "ovString", "PARTE": "ovInteger", "TOTA
          "BKPEXTERNO": "ovString", "MENSAGEM": "ovString", "RESULT": "ovBoolean"}
 CONTROL_NAMES = ["dwwelcomemessage", "dwaccesstag", "dwusecript", "datacompression", "dwencodestrings",
                  "dwassyncexec", "binaryrequest", "dwconnectiondefs", "dwservereventname"]
+
+BODY_MODES = ("slow", "stall")
+# How long a peer that went quiet keeps the connection: longer than any client waits.
+QUIET_SECONDS = 120
 
 LOCK = threading.Lock()
 JOIN_LOCK = threading.Lock()
@@ -141,6 +150,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def control(self, part):
+        """The failure for this request, counted down: with part None, one of the modes
+        that act on the body; otherwise one of the others, for that part."""
         path = os.path.join(self.server.store, "control.json")
         with LOCK:
             try:
@@ -148,7 +159,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     ctl = json.load(f)
             except (OSError, ValueError):
                 return None
-            if "part" in ctl and ctl["part"] != part:
+            if (ctl.get("mode") in BODY_MODES) != (part is None):
+                return None
+            if part is not None and "part" in ctl and ctl["part"] != part:
                 return None
             if "times" in ctl:
                 if ctl["times"] <= 0:
@@ -157,7 +170,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 with open(path + ".tmp", "w") as f:
                     json.dump(ctl, f)
                 os.replace(path + ".tmp", path)
-            return ctl.get("mode")
+            return ctl
 
     def record(self, entry):
         with LOCK:
@@ -173,7 +186,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.record({"error": "no Content-Length"})
             self.reply(411, b"Content-Length required")
             return
-        body = self.rfile.read(int(length))
+        body = self.read_body(int(length))
+        if body is None:
+            return
         entry = {"path": self.path, "expect": self.headers.get("Expect"),
                  "authorization": self.headers.get("Authorization")}
         auth = self.headers.get("Authorization", "")
@@ -201,13 +216,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         blob = params.pop("ARQUIVO")
         entry.update(params={k: v for k, v in params.items()}, size=len(blob),
                      sha256=hashlib.sha256(blob).hexdigest())
-        mode = self.control(part)
+        mode = (self.control(part) or {}).get("mode")
         entry["mode"] = mode
         message = "Falha ao gravar a parte %d: disco cheio" % part
         if mode == "drop":
             self.record(entry)
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        if mode == "silent":
+            self.record(entry)
+            time.sleep(QUIET_SECONDS)
+            self.close_connection = True
+            return
+        if mode == "cut-answer":
+            self.record(entry)
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b'{"PARAMS":[')
+            self.wfile.flush()
+            time.sleep(QUIET_SECONDS)
+            self.close_connection = True
             return
         if mode == "error500":
             self.record(entry)
@@ -227,6 +257,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
                '"ValueType":"ovBoolean", "RESULT":%s}], "RESULT":[%s]}') % (
             base64.b64encode(message.encode()).decode(), "true" if accepted else "false", OK_MARKER)
         self.reply(200, out.encode())
+
+    def read_body(self, length):
+        """The request body, read as the body modes say; None when it is never read whole."""
+        ctl = self.control(None) or {}
+        mode = ctl.get("mode")
+        if mode == "stall":
+            self.rfile.read(min(length, 1 << 20))
+            self.record({"path": self.path, "mode": mode})
+            time.sleep(QUIET_SECONDS)
+            self.close_connection = True
+            return None
+        if mode != "slow":
+            return self.rfile.read(length)
+        rate = ctl.get("rate", 1000000)
+        start = time.monotonic()
+        chunks, got = [], 0
+        while got < length:
+            chunk = self.rfile.read(min(length - got, 16384))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            got += len(chunk)
+            time.sleep(max(0.0, start + got / rate - time.monotonic()))
+        return b"".join(chunks)
 
     def read_event(self, body):
         ctype = self.headers.get("Content-Type", "")
