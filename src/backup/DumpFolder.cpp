@@ -16,9 +16,12 @@ namespace fs = std::filesystem;
 
 DumpFolder::DumpFolder(const std::string& path) : FPath(WithDelim(path)) {}
 
-bool DumpFolder::Create() const {
+bool DumpFolder::Create() {
   std::error_code ec;
   const bool existed = fs::is_directory(FPath, ec);
+  for (fs::path folder = fs::path(FPath).parent_path(); !folder.empty() && !fs::exists(folder, ec);
+       folder = folder.parent_path())
+    FCreatedTop = folder.string();
   fs::create_directories(FPath, ec);
   if (!fs::is_directory(FPath, ec)) return false;
   // The dumps are whole databases: nobody else needs to look inside.
@@ -75,4 +78,12 @@ void DumpFolder::RemoveOwn() const {
   for (const std::string& file : FFiles) fs::remove(file, ec);
   // fs::remove leaves a folder that is not empty.
   fs::remove(FPath, ec);
+}
+
+void DumpFolder::RemoveIfEmpty() const {
+  if (FCreatedTop.empty()) return;
+  std::error_code ec;
+  // fs::remove leaves a folder that is not empty, and so ends the climb.
+  for (fs::path folder = fs::path(FPath).parent_path(); fs::remove(folder, ec) && folder.string() != FCreatedTop;)
+    folder = folder.parent_path();
 }

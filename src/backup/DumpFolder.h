@@ -15,7 +15,7 @@ class DumpFolder {
 
   // Creates the folder with its missing parents; a folder made here is private (0700).
   // True when it is a folder afterwards.
-  bool Create() const;
+  bool Create();
 
   // Records a file the run wrote into the folder (its full path).
   void Add(const std::string& file) { FFiles.push_back(file); }
@@ -35,7 +35,12 @@ class DumpFolder {
   // Removes the run's files, then the folder itself when nothing else is left in it.
   void RemoveOwn() const;
 
+  // Removes the folder, and the parents Create made for it, while they are empty: a run
+  // that wrote nothing leaves no trace.
+  void RemoveIfEmpty() const;
+
  private:
   std::string FPath;
   std::vector<std::string> FFiles;
+  std::string FCreatedTop;  // the outermost folder Create made, empty when none
 };

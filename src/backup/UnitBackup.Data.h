@@ -8,8 +8,11 @@
 #include "session/db/TQuery.h"
 #include "session/db/TRowSet.h"
 
+class AtomicFile;
 class LogScope;
+class TConnectionParams;
 class TDataSession;
+enum class TRotaGbak;
 enum TComando : int;
 
 // The backup module: dumps and restores of the product's databases, and the commands
@@ -74,6 +77,14 @@ class TDataBackup : public TDataPadrao {
   // database (the data connection unless it is the XML one), else the built-in one.
   std::vector<std::pair<std::string, std::string>> LoginGbak(const std::string& FArquivoFDB);
   void FechaConexoesLivres();
+  // The parameters of the session's connection that opens that database; null when none does.
+  const TConnectionParams* ConexaoDoBanco(const std::string& FArquivoFDB);
+  // This computer holds the data database in its Base folder: the server of a shop.
+  bool ComputadorServidor();
+  // gbak's dump of a served database into parcial through the server (route Rede or
+  // Servico); false with the reason logged.
+  bool DumpPeloServidor(const LogScope& log, const std::string& gbak, TRotaGbak rota,
+                        const TConnectionParams& conexao, const std::string& banco, AtomicFile& parcial);
 
   // The steps of ComandoExecutaBackup, in the order it runs them (UnitBackup.Executa.cpp).
   // TExecucaoBackup is one run's arguments and what it made so far; TBancoBackup one

@@ -99,8 +99,10 @@ bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::s
     DefinePastaBackup(run);        // the caller's folder or the dated default, created
     LimpaRestosAnteriores(run);    // what a crashed run of ours left there
     VerificaBackupExistente(run);  // the rotation waits until the new archive is complete
-    if (!BackupDados(run)) return false;
-    if (!BackupXml(run)) return false;
+    if (!BackupDados(run) || !BackupXml(run)) {
+      run.Pasta.RemoveIfEmpty();  // a dump that never started leaves no empty folder behind
+      return false;
+    }
     if (!GeraArquivoBackup(run)) return false;  // on failure the dumps stay for a retry
     LimpaPastaBackup(run);                      // only what this run wrote
     RegistraMarcador(run);

@@ -1,15 +1,24 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <vector>
 
 #include "DatabaseDefaults.h"
+#include "backup/GbakRoute.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
+#include "common/Paths.h"
+#include "common/UniqueFd.h"
 #include "platform/ProcessRunner.h"
 #include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
+#include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +107,28 @@ bool ExecutaGbak(const LogScope& log, const ProcessRequest& pedido) {
 
 namespace {
 
+// Puts the file the server wrote in place of parcial's temporary: renamed when both lie on
+// one file system and the file may be made ours (its mode is set at the commit), else
+// copied. The server's file is gone afterwards.
+Result TrazDoServidor(const std::string& doServidor, AtomicFile& parcial) {
+  struct stat st {};
+  if (::lstat(doServidor.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return Result::Fail("Arquivo FBK do servidor não encontrado: " + doServidor);
+  const bool nosso = st.st_uid == ::geteuid() || ::geteuid() == 0;
+  if (nosso && ::rename(doServidor.c_str(), parcial.Path().c_str()) == 0) return Result::Ok();
+  if (nosso && errno != EXDEV) return Result::Fail("Não foi possível mover " + doServidor, errno);
+  const UniqueFd origem(::open(doServidor.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!origem) return Result::Fail("Não foi possível ler " + doServidor, errno);
+  if (Result copiado = parcial.CopyFrom(origem.Get(), doServidor); !copiado) return copiado;
+  std::error_code ec;
+  fs::remove(doServidor, ec);
+  return Result::Ok();
+}
+
+}  // namespace
+
+namespace {
+
 // gbak's output under its temporary name (an AtomicFile beside the target): checked
 // (present, at least 2 bytes), then synced, put at its real name and the folder synced;
 // removed on every failure. tipo is "FBK" or "FDB" as the log lines name the file.
@@ -152,8 +183,14 @@ bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& 
     // The embedded engine holds a database file for this process alone, so gbak could
     // not read a database the session has open.
     FechaConexoesLivres();
-    if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Path()}, LoginGbak(FArquivoFDB)}))
+    const TConnectionParams* conexao = ConexaoDoBanco(FArquivoFDB);
+    const TRotaGbak rota = EscolheRotaGbak(conexao, ComputadorServidor());
+    if (rota == TRotaGbak::Arquivo) {
+      if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Path()}, LoginGbak(FArquivoFDB)}))
+        return false;
+    } else if (!DumpPeloServidor(log, gbak, rota, *conexao, FArquivoFDB, parcial)) {
       return false;
+    }
 
     if (!PublicaSaida(log, parcial, FArquivoFBK, "FBK", OnExisting::Replace)) return false;
     log.Result("Sim");
@@ -205,6 +242,31 @@ bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string&
   }
 }
 
+bool TDataBackup::DumpPeloServidor(const LogScope& log, const std::string& gbak, TRotaGbak rota,
+                                   const TConnectionParams& conexao, const std::string& banco, AtomicFile& parcial) {
+  const std::vector<std::pair<std::string, std::string>> login = LoginGbak(banco);
+  if (rota == TRotaGbak::Rede) {
+    log.Value("GBak pelo servidor", EnderecoServidor(conexao));
+    return ExecutaGbak(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, parcial.Path()), login});
+  }
+  log.Value("GBak pelo serviço do servidor", EnderecoServidor(conexao));
+  // The server's own process writes the file, so it goes where the server may write:
+  // beside the database. The name is left free for the server to create the file.
+  AtomicFile servidor;
+  Result reservado = servidor.Create(WithDelim(fs::path(banco).parent_path().string()) + "DADOS.FBK", 0600);
+  if (reservado) reservado = servidor.Vacate();
+  if (!reservado) {
+    log.Error(reservado.Message());
+    return false;
+  }
+  if (!ExecutaGbak(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, servidor.Path()), login})) return false;
+  if (const Result trazido = TrazDoServidor(servidor.Path(), parcial); !trazido) {
+    log.Error(trazido.Message());
+    return false;
+  }
+  return true;
+}
+
 std::string TDataBackup::LocalGbak(const LogScope& log) {
   TDataSession* sessao = GetSessao();
   const std::string configurado =
@@ -226,6 +288,19 @@ std::vector<std::pair<std::string, std::string>> TDataBackup::LoginGbak(const st
   if (usuario.empty()) usuario = TIRSEL_DB_USER_DEFAULT;
   if (senha.empty()) senha = TIRSEL_DB_PASSWORD_DEFAULT;
   return {{"ISC_USER", usuario}, {"ISC_PASSWORD", senha}};
+}
+
+const TConnectionParams* TDataBackup::ConexaoDoBanco(const std::string& FArquivoFDB) {
+  TDataSession* sessao = GetSessao();
+  if (!sessao || FArquivoFDB.empty()) return nullptr;
+  for (const TConnection* conexao : {&sessao->ConXML, &sessao->ConDADOS})
+    if (conexao->Params().Value("Database") == FArquivoFDB) return &conexao->Params();
+  return nullptr;
+}
+
+bool TDataBackup::ComputadorServidor() {
+  TDataSession* sessao = GetSessao();
+  return sessao && sessao->Equipamento().EquiptoPC.Servidor;
 }
 
 void TDataBackup::FechaConexoesLivres() {

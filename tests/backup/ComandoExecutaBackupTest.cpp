@@ -437,8 +437,9 @@ class AFailedRun : public ComandoExecutaBackupTest {
     EXPECT_EQ(LogLines().back(), "DataBackup.ComandoExecutaBackup;");
     EXPECT_EQ(ReadFileText(semana + "Terça.zip"), "semana passada");
     EXPECT_EQ(ReadFileText(semana + "Terça.old"), "retrasada");
-    EXPECT_EQ(FolderContent(semana), c.volume == SomenteLeitura ? (Lines{"Terça.old", "Terça.zip"})
-                                                                : (Lines{"Terça", "Terça.old", "Terça.zip"}));
+    // A dump folder the run made and wrote nothing into goes again.
+    EXPECT_EQ(FolderContent(semana), c.pastaDump.empty() ? (Lines{"Terça.old", "Terça.zip"})
+                                                         : (Lines{"Terça", "Terça.old", "Terça.zip"}));
     EXPECT_EQ(FolderContent(dump), c.pastaDump);
     EXPECT_EQ(Registros(), Rows{});
     EXPECT_EQ(Marcadores(), Rows{});

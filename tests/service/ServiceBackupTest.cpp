@@ -65,6 +65,7 @@ TEST_F(ServiceBackupTest, AFailingDumpLeavesThePreviousArchiveAndTheRowPendingWi
   Tick("2024-05-22 10:00:00");
   EXPECT_EQ(ReadFileText(Semana() + "Quarta.zip"), first);
   EXPECT_FALSE(fs::exists(Semana() + "Quarta.old"));
+  EXPECT_FALSE(fs::exists(Semana() + "Quarta")) << "no empty dump folder is left";
   EXPECT_EQ(Query("SELECT COUNT(*) FROM SYSTEM_BACKUP"), (Rows{{"1"}}));
   EXPECT_EQ(Query("SELECT EXECUCAO IS NULL, TENTATIVAS FROM VIEW_GRID_AGENDAMENTO "
                   "WHERE TIPO = 'tagDiario' AND CAST(AGENDAMENTO AS DATE) = '2024-05-22'"),

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -58,7 +59,8 @@ std::string InstalledPassword() {
 
 // Servers of the same installation share its security database and lock files, so test
 // processes take turns: one server at a time on the machine.
-FirebirdServer::FirebirdServer() : FPort(FreePort()), FPassword(InstalledPassword()) {
+FirebirdServer::FirebirdServer(std::vector<std::pair<std::string, std::string>> environment)
+    : FEnvironment(std::move(environment)), FPort(FreePort()), FPassword(InstalledPassword()) {
   FLock = open("/tmp/tirsel-test-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (FLock >= 0) flock(FLock, LOCK_EX);
   if (FPassword.empty()) {
@@ -90,6 +92,7 @@ void FirebirdServer::Start() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGTERM, SIG_DFL);
+    for (const auto& [name, value] : FEnvironment) setenv(name.c_str(), value.c_str(), 1);
     execl(ServerProgram, ServerProgram, "-p", port.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -3,13 +3,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // A Firebird server of the machine's own installation, started on a free port of
 // 127.0.0.1 for one test and stopped with it. Its SYSDBA password is the one the
 // installation generated.
 class FirebirdServer {
  public:
-  FirebirdServer();
+  // environment is added to the server's (a faked clock, say).
+  explicit FirebirdServer(std::vector<std::pair<std::string, std::string>> environment = {});
   ~FirebirdServer();
   FirebirdServer(const FirebirdServer&) = delete;
   FirebirdServer& operator=(const FirebirdServer&) = delete;
@@ -27,6 +30,7 @@ class FirebirdServer {
   void Start();
 
  private:
+  std::vector<std::pair<std::string, std::string>> FEnvironment;
   int FLock = -1;
   pid_t FPid = -1;
   int FPort = 0;
