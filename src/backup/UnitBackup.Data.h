@@ -56,7 +56,8 @@ class TDataBackup : public TDataPadrao {
   bool ComandoRestauraBackup(const std::string& FArquivoZIP, const std::string& FLocalFDB, bool FDados, bool FXml);
 
   // Dumps the database FArquivoFDB (a file path, or "host:path" on a Firebird server,
-  // passed to gbak as it stands) into FArquivoFBK with gbak. True when gbak ended with
+  // passed to gbak as it stands) into FArquivoFBK with gbak; a database the session
+  // reaches through a server is dumped through that server (GbakRoute). True when gbak ended with
   // status 0 and the dump has at least 2 bytes: the file at FArquivoFBK is then whole and
   // readable by its owner only. A file already at FArquivoFBK is removed before gbak
   // runs, so after false nothing is there. Closes the session's connections that are not
@@ -66,7 +67,8 @@ class TDataBackup : public TDataPadrao {
   // Builds the new database FArquivoFDB from the dump FArquivoFBK with gbak. False,
   // without running gbak, when something exists at FArquivoFDB: a restore never replaces
   // a file. True when gbak ended with status 0 and the database has at least 2 bytes;
-  // after false nothing is left at FArquivoFDB. Never throws.
+  // after false nothing is left at FArquivoFDB. A database the server of this computer
+  // serves is built through the server's services manager. Never throws.
   bool GbakRestore(const std::string& FArquivoFBK, const std::string& FArquivoFDB);
 
  private:

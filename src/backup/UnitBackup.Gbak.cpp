@@ -229,7 +229,14 @@ bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string&
       log.Error(reservado.Message());
       return false;
     }
-    if (!ExecutaGbak(log, {gbak, {"-R", CaminhoGbak(FArquivoFBK), parcial.Path()}, LoginGbak(FArquivoFDB)}))
+    // A database the server on this computer serves is built by the server's own
+    // process, so the server can open the file it made.
+    const TConnectionParams* conexao = ConexaoDoBanco(FArquivoFDB);
+    const TRotaGbak rota = EscolheRotaGbak(conexao, ComputadorServidor()) == TRotaGbak::Servico ? TRotaGbak::Servico
+                                                                                                : TRotaGbak::Arquivo;
+    if (rota == TRotaGbak::Servico) log.Value("GBak pelo serviço do servidor", EnderecoServidor(*conexao));
+    if (!ExecutaGbak(log, {gbak, ArgumentosGbak("-R", rota, conexao, parcial.Path(), CaminhoGbak(FArquivoFBK)),
+                           LoginGbak(FArquivoFDB)}))
       return false;
 
     // A file that appeared at the target meanwhile is never replaced.

@@ -138,6 +138,9 @@ bool TDataBackup::AfastaBancoAtual(TRestauraDump& run) {
   // the moved file: our own idle connections are closed, and a file still open by
   // anyone is left alone. The lock is held until the file is aside, so no engine can
   // open it in between.
+  // gbak's setting comes from the data database, which may be the one about to move
+  // aside: read now, the session keeps it for the restore.
+  LocalGbak(run.Log);
   FechaConexoesLivres();
   TravaBanco trava(run.Banco);
   if (!trava.Locked()) {

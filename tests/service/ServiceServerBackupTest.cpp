@@ -138,4 +138,39 @@ TEST_F(ServiceServerBackupTest, AnotherComputerDumpsThroughTheServerOverTheNetwo
   EXPECT_EQ(demo::QueryRows(restored, "SELECT * FROM PESSOAS ORDER BY 1"), people);
 }
 
+// A restore onto the served database is refused while the shop is connected; once it is
+// not, the server's own process builds the new database, so the server opens it.
+TEST_F(ServiceServerBackupTest, ARestoreOntoTheServedDatabaseWaitsForTheShopAndGoesThroughTheServer) {
+  const std::string dump = Temp.Path() + "restaura/DADOS.FBK";
+  fs::create_directories(Temp.Path() + "restaura");
+  ASSERT_TRUE(RunTool("gbak", {"-b", Tree.Dados(), dump}).Succeeded());
+  Execute("UPDATE CONFIG_PARAMETRO SET VALOR = '0' WHERE PARAMETRO = 'BackupModo';");
+  Parametro("BackupRestauraPastas", Temp.Path());
+  Parametro("MarcaDepoisDoDump", "1");
+  ConfigureServedDatabases(Tree.Dados(), Tree.Xml());
+  Tick("2024-05-15 09:00:00");  // registers the computer
+  const std::string computer = ServedQuery("SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC").at(0).at(0);
+  ServedExecute("INSERT INTO TAREFA (ID_TAREFA, TIPO, NOME) VALUES (-1, 'ttaBackup', 'Backup');"
+                "INSERT INTO TAREFA_AGENDAMENTO (ID_AGENDAMENTO, ID_EQUIPAMENTO, ID_TAREFA, TIPO, COMANDO, "
+                "AGENDAMENTO) SELECT 901, " + computer + ", ID_TAREFA, 'tagUnico', 'cmdBackupRestaurar', "
+                "'2024-05-15 10:00:00' FROM TAREFA;"
+                "INSERT INTO TAREFA_AGENDAMENTO_PARAMETRO (ID_AGENDAMENTO, NOME, VSTRING) "
+                "VALUES (901, 'ARQUIVOFBK', '" + dump + "');"
+                "INSERT INTO TAREFA_AGENDAMENTO_PARAMETRO (ID_AGENDAMENTO, NOME, VSTRING) "
+                "VALUES (901, 'ARQUIVOFDB', '" + Tree.Dados() + "');");
+  const std::string mark = "SELECT COUNT(*) FROM CONFIG_PARAMETRO WHERE PARAMETRO = 'MarcaDepoisDoDump'";
+
+  AttachShopProgram(Tree.Dados());
+  EXPECT_TRUE(Run("2024-05-15 10:01:00").Succeeded());
+  EXPECT_NE(Log("20240515").find("-Arquivo FDB em uso, restauração recusada"), std::string::npos);
+  ShopProgram.Close();
+  EXPECT_EQ(ServedQuery(mark), (Rows{{"1"}})) << "the live database is untouched";
+
+  EXPECT_TRUE(Run("2024-05-15 10:02:00").Succeeded());
+  const std::string log = Log("20240515");
+  EXPECT_NE(log.find("-GBak pelo serviço do servidor = 127.0.0.1/" + std::to_string(Server.Port()) + ";"),
+            std::string::npos) << log;
+  EXPECT_EQ(ServedQuery(mark), (Rows{{"0"}})) << "the server opens the restored database";
+}
+
 }  // namespace
