@@ -97,6 +97,24 @@ TEST_F(ServiceServerBackupTest, TheServerComputerDumpsThroughTheServiceManagerWh
   ExpectSameStableRows(restored);
 }
 
+// The copy mode locks the database through the session's connection to the server and
+// copies the file beside it.
+TEST_F(ServiceServerBackupTest, TheServerComputerCopiesTheServedDatabaseWhileTheShopIsConnected) {
+  Parametro("BackupGbak", "2");
+  ConfigureServedDatabases(Tree.Dados(), Tree.Xml());
+  AttachShopProgram(Tree.Dados());
+
+  ASSERT_TRUE(Run(Moment).Succeeded());
+  const std::string archive = Documents() + "Backup/Semana/Quarta.zip";
+  ASSERT_TRUE(fs::exists(archive)) << Log("20240515");
+  const std::string folder = Temp.Path() + "copia/";
+  fs::create_directories(folder);
+  ASSERT_TRUE(RunTool("unzip", {"-o", "-q", archive, "DADOS.FDB", "-d", folder}).Succeeded());
+  ShopProgram.Close();
+  Server.Kill();
+  ExpectSameStableRows(folder + "DADOS.FDB");
+}
+
 // Another computer of the shop: its Base folder holds no database, so it is not the
 // server; its own backup row dumps through the server over the network into its folder.
 TEST_F(ServiceServerBackupTest, AnotherComputerDumpsThroughTheServerOverTheNetwork) {
