@@ -87,3 +87,18 @@ void DumpFolder::RemoveIfEmpty() const {
   for (fs::path folder = fs::path(FPath).parent_path(); fs::remove(folder, ec) && folder.string() != FCreatedTop;)
     folder = folder.parent_path();
 }
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder, uid_t owner) {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string leaf = it->path().filename().string();
+    if (!IsTemporaryName(leaf) || PidRuns(leaf)) continue;
+    struct stat st {};
+    const std::string path = it->path().string();
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid() && st.st_uid != owner) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
+}

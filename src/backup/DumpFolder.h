@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -44,3 +46,9 @@ class DumpFolder {
   std::vector<std::string> FFiles;
   std::string FCreatedTop;  // the outermost folder Create made, empty when none
 };
+
+// Removes the files of a folder that is not a dump folder (a database's folder, where the
+// server writes a dump for us) named as our temporaries whose <pid> no longer runs, owned
+// by this process's user or by owner (the server's user, who created them under the
+// name we reserved). Returns the paths removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder, uid_t owner);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DatabaseDefaults.h"
+#include "backup/DumpFolder.h"
 #include "backup/GbakRoute.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
@@ -123,6 +124,15 @@ Result TrazDoServidor(const std::string& doServidor, AtomicFile& parcial) {
   std::error_code ec;
   fs::remove(doServidor, ec);
   return Result::Ok();
+}
+
+// A dump the server was writing for a run that crashed, left beside the database: it
+// belongs to the database's owner, the server's user.
+void LimpaRestosDoServidor(const LogScope& log, const std::string& pasta, const std::string& banco) {
+  struct stat st {};
+  if (::stat(banco.c_str(), &st) != 0) return;
+  for (const std::string& resto : RemoveStaleTemporaries(pasta, st.st_uid))
+    log.Value("Removido resto de execução interrompida", resto);
 }
 
 }  // namespace
@@ -259,8 +269,10 @@ bool TDataBackup::DumpPeloServidor(const LogScope& log, const std::string& gbak,
   log.Value("GBak pelo serviço do servidor", EnderecoServidor(conexao));
   // The server's own process writes the file, so it goes where the server may write:
   // beside the database. The name is left free for the server to create the file.
+  const std::string pasta = WithDelim(fs::path(banco).parent_path().string());
+  LimpaRestosDoServidor(log, pasta, banco);
   AtomicFile servidor;
-  Result reservado = servidor.Create(WithDelim(fs::path(banco).parent_path().string()) + "DADOS.FBK", 0600);
+  Result reservado = servidor.Create(pasta + "DADOS.FBK", 0600);
   if (reservado) reservado = servidor.Vacate();
   if (!reservado) {
     log.Error(reservado.Message());

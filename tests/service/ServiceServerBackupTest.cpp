@@ -78,11 +78,15 @@ class ServiceServerBackupTest : public ServiceRun {
 TEST_F(ServiceServerBackupTest, TheServerComputerDumpsThroughTheServiceManagerWhileTheShopIsConnected) {
   ConfigureServedDatabases(Tree.Dados(), Tree.Xml());
   AttachShopProgram(Tree.Dados());
+  // What a run killed while the server wrote its dump left beside the database.
+  const std::string leftover = Tree.PastaBase + ".tirsel-999999999-0123456789abcdef.tmp";
+  WriteFileText(leftover, "dump interrompido");
 
   const ProcessResult run = Run(Moment);
   ASSERT_TRUE(run.Succeeded()) << run.StdErrTail;
   const std::string archive = Documents() + "Backup/Semana/Quarta.zip";
   const std::string log = Log("20240515");
+  EXPECT_NE(log.find("-Removido resto de execução interrompida = " + leftover + ";"), std::string::npos);
   ASSERT_TRUE(fs::exists(archive)) << log;
   EXPECT_EQ(ServedQuery("SELECT PATH FROM SYSTEM_BACKUP"), (Rows{{archive}}));
   EXPECT_NE(log.find("-GBak pelo serviço do servidor = 127.0.0.1/" + std::to_string(Server.Port()) + ";"),
