@@ -1,11 +1,15 @@
 #include "service/UnitService.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "common/Clock.h"
+#include "runtime/Folders.h"
 #include "runtime/LogLines.h"
+#include "runtime/LogRetention.h"
 #include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
 #include "tasks/ScheduleClaim.h"
 #include "tasks/UnitTarefa.Data.h"
 
@@ -70,6 +74,7 @@ void TTirselBackup::TimerExecucaoTimer() {
       // A start that failed without raising still lets both steps run; the tick has
       // failed all the same when it never reached the data database.
       if (!FSession->SessionStart() && !FSession->ConDADOS.Connected()) FTickFalhou = true;
+      RetemLogsDoDia();
       QryExecAgendamento.SetConnection(&FSession->ConDADOS);
       QryAgendParametro.SetConnection(&FSession->ConDADOS);
       if (const LockFile claim = ClaimSchedule(FSession->ConDADOS.Params().Value("Database"));
@@ -91,6 +96,23 @@ void TTirselBackup::TimerExecucaoTimer() {
     }
   }
   FTimerEnabled = FStatus == TStatus::Running;
+}
+
+void TTirselBackup::RetemLogsDoDia() {
+  const TDateTime hoje = DateOf(Now());
+  if (hoje == FDiaRetencaoLog) return;
+  FDiaRetencaoLog = hoje;
+  LogScope log(FName, "RetemLogsDoDia", Gate());
+  int dias = 30;
+  try {
+    dias = FSession->Parametros().Parametro("LogRetencaoDias", 30).AsInteger();
+  } catch (const std::exception&) {
+    // An unreachable database leaves the default.
+  }
+  // Never today's or yesterday's log, whatever the setting.
+  log.Value("LogRetencaoDias", std::max(dias, 2));
+  for (const std::string& linha : RetemLogs(PastaExec() + "Log/", NomeExecutavel(), hoje, std::max(dias, 2)))
+    log.Line(linha);
 }
 
 std::string TTirselBackup::CausaSemBanco() {

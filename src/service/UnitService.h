@@ -67,6 +67,9 @@ class TTirselBackup {
   // one attach, or of a first one), so that a tick's last error line names it rather than
   // only what it led to; empty when the connection is open or opens.
   std::string CausaSemBanco();
+  // Once a day: the service's own daily logs are compressed after a day and deleted
+  // after the days of the parameter "LogRetencaoDias" (30).
+  void RetemLogsDoDia();
 
   const std::string FName = "TirselBackup";
   ServiceLogGate FGate;
@@ -76,6 +79,7 @@ class TTirselBackup {
   bool FTickFalhou = false;
   TDateTime FHoraVerificacao = 0;
   TDateTime FHoraExecucao = 0;
+  TDateTime FDiaRetencaoLog = 0;
   std::int32_t FTempoVerificacao = 0;
   std::int32_t FTempoExecucao = 0;
   std::uint32_t FTemporizador = 60000;
