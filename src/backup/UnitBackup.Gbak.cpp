@@ -291,7 +291,10 @@ std::string TDataBackup::LocalGbak(const LogScope& log) {
   const std::string configurado =
       sessao ? sessao->Parametros().Parametro("BackupGbakExec", GbakPadrao).AsString() : std::string(GbakPadrao);
   const std::string gbak = FindGbak(configurado);
-  if (gbak.empty()) log.Line("-GBak não encontrado = " + configurado + ";");
+  if (gbak.empty())
+    log.Line("-GBak não encontrado = " + configurado + ";");
+  else if (gbak != configurado)
+    log.Line("-GBak configurado não encontrado = " + configurado + "; usado " + gbak + ";");
   return gbak;
 }
 

@@ -69,7 +69,9 @@ TEST_F(GbakTest, ADumpRestoresIntoADatabaseWithTheSameRowsAndGenerators) {
   ASSERT_TRUE(Backup.GbakBackup(Dados.Path(), fbk)) << Log();
   const std::int64_t dump = static_cast<std::int64_t>(fs::file_size(fbk));
   EXPECT_EQ(LogLines(), (Lines{"DataBackup.GbakBackup:", "-FArquivoFDB = " + Dados.Path() + ";",
-                               "-FArquivoFBK = " + fbk + ";", "-Executa: GBak;", "-Verifica: Arquivo FBK gerado;",
+                               "-FArquivoFBK = " + fbk + ";",
+                               "-GBak configurado não encontrado = /nao/existe/gbak; usado /usr/bin/gbak;",
+                               "-Executa: GBak;", "-Verifica: Arquivo FBK gerado;",
                                "-Tamanho arquivo FBK = " + std::to_string(dump) + ";", "DataBackup.GbakBackup = Sim;",
                                "DataBackup.GbakBackup;"}));
   EXPECT_EQ(fs::status(fbk).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -81,7 +83,9 @@ TEST_F(GbakTest, ADumpRestoresIntoADatabaseWithTheSameRowsAndGenerators) {
   Mark();
   ASSERT_TRUE(Backup.GbakRestore(fbk, fdb)) << Log();
   EXPECT_EQ(LogLines(), (Lines{"DataBackup.GbakRestore:", "-FArquivoFBK = " + fbk + ";", "-FArquivoFDB = " + fdb + ";",
-                               "Verifica: Arquivo FDB;", "Verifica: Gbak.exe;", "-Executa: GbakRestore;",
+                               "Verifica: Arquivo FDB;", "Verifica: Gbak.exe;",
+                               "-GBak configurado não encontrado = /nao/existe/gbak; usado /usr/bin/gbak;",
+                               "-Executa: GbakRestore;",
                                "-Verifica: Arquivo FDB gerado;",
                                "-Tamanho arquivo FDB = " + std::to_string(fs::file_size(fdb)) + ";",
                                "DataBackup.GbakRestore = Sim;", "DataBackup.GbakRestore;"}));
