@@ -11,6 +11,7 @@
 #include "runtime/Folders.h"
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
+#include "service/OnceSummary.h"
 #include "service/ServiceLoop.h"
 #include "service/ServiceSwitches.h"
 #include "service/UnitService.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
 
   TTirselBackup service;
   const int status = switches.Once ? RunOnce(service) : RunServiceLoop(service);
-  if (switches.Once) std::cout << "Log: " << ArquivoLog(Now()) << "\n";
+  if (switches.Once) {
+    const std::string log = ArquivoLog(Now());
+    std::cout << ResumoOnce(service.TickFalhou(), log) << "\n" << "Log: " << log << "\n";
+  }
   return status;
 }

@@ -26,7 +26,23 @@ class ServiceOnceTest : public ServiceRun {
     if (end == std::string::npos || error == std::string::npos) return {};
     return log.substr(error, log.find('\n', error) - error);
   }
+  // The line before "Log: ...", which must be the last line of the output.
+  static std::string Summary(const ProcessResult& run) {
+    const std::size_t log = run.StdOut.rfind("\nLog: ");
+    if (log == std::string::npos) return "<no Log: line> " + run.StdOut;
+    const std::size_t previous = log == 0 ? std::string::npos : run.StdOut.rfind('\n', log - 1);
+    const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+    return run.StdOut.substr(start, log - start);
+  }
 };
+
+TEST_F(ServiceOnceTest, AGoodTickSaysOkBeforeTheLogsPath) {
+  const ProcessResult run = Run("2024-05-15 09:00:00");
+  ASSERT_EQ(run.ExitCode, 0) << run.StdErrTail;
+  EXPECT_EQ(Summary(run), "TirselSvcBackup -ONCE: OK");
+  EXPECT_NE(run.StdOut.find("\nLog: " + Tree.PastaPrograma + "Log/TirselSvcBackup20240515.log\n"), std::string::npos)
+      << run.StdOut;
+}
 
 TEST_F(ServiceOnceTest, ATickThatCannotReachTheDatabaseExitsWithFailureAndNamesTheCause) {
   struct Case {
@@ -57,6 +73,10 @@ TEST_F(ServiceOnceTest, ATickThatCannotReachTheDatabaseExitsWithFailureAndNamesT
     const ProcessResult run = Run("2024-05-15 10:00:00");
     EXPECT_EQ(run.ExitCode, 1) << c.Name;
     EXPECT_NE(TickError().find(c.Cause), std::string::npos) << c.Name << ": " << TickError();
+    // The summary carries the same line's text, so an operator need not open the log.
+    const std::string error = TickError();
+    EXPECT_EQ(Summary(run), "TirselSvcBackup -ONCE: FALHA (" + error.substr(8, error.find_last_not_of("\r;") - 7) + ")")
+        << c.Name;
     holder = UniqueFd();
   }
 }
