@@ -2,9 +2,13 @@
 
 #include <strings.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/ControlSignals.h"
 #include "platform/ServiceManager.h"
 #include "runtime/Folders.h"
+#include "runtime/Versao.h"
 
 namespace {
 
@@ -20,7 +24,9 @@ bool SetSwitch(TServiceSwitches& switches, const std::string& word) {
       {"INSTALL", &TServiceSwitches::Install}, {"UNINSTALL", &TServiceSwitches::Uninstall},
       {"SILENT", &TServiceSwitches::Silent},   {"PAUSE", &TServiceSwitches::Pause},
       {"CONTINUE", &TServiceSwitches::Continue}, {"FOREGROUND", &TServiceSwitches::Foreground},
-      {"ONCE", &TServiceSwitches::Once},
+      {"ONCE", &TServiceSwitches::Once},       {"HELP", &TServiceSwitches::Help},
+      {"H", &TServiceSwitches::Help},          {"?", &TServiceSwitches::Help},
+      {"VERSION", &TServiceSwitches::Version}, {"PARAMETROS", &TServiceSwitches::Parametros},
   };
   for (const Flag& flag : Flags)
     if (Is(word, flag.Name)) {
@@ -50,9 +56,31 @@ int Report(bool ok, const std::string& done, const std::string& error, const TSe
 
 TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments) {
   TServiceSwitches switches;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     const bool marked = argument.size() > 1 && (argument[0] == '-' || argument[0] == '/');
-    if (!marked || !SetSwitch(switches, argument.substr(1))) switches.Unknown.push_back(argument);
+    const std::string word = marked ? argument.substr(1) : std::string();
+    std::optional<std::string>* valued = Is(word, "PARAMETRO")    ? &switches.Parametro
+                                         : Is(word, "EMAILTESTE") ? &switches.EmailTeste
+                                                                  : nullptr;
+    if (valued) {
+      // The value is the next argument as it stands: a path starting with "/" included.
+      const bool present = i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '=';
+      if (present)
+        *valued = arguments[++i];
+      else
+        switches.MissingValue = argument;
+    } else if (marked && word[0] == '-') {
+      // The GNU forms, only for what anyone types without reading the help first.
+      if (Is(word, "-HELP"))
+        switches.Help = true;
+      else if (Is(word, "-VERSION"))
+        switches.Version = true;
+      else
+        switches.Unknown.push_back(argument);
+    } else if (!marked || !SetSwitch(switches, word)) {
+      switches.Unknown.push_back(argument);
+    }
   }
   return switches;
 }
@@ -61,10 +89,54 @@ TServiceSwitches ParseServiceSwitches(int argc, const char* const argv[]) {
   return ParseServiceSwitches(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 
-std::string ArquivoInstancia() { return PastaExec() + NomeExecutavel() + ".pid"; }
+std::string ArquivoInstancia() { return ArquivoInstancia("/run/" + std::string(ServiceName)); }
+
+std::string ArquivoInstancia(const std::string& pastaRuntime) {
+  std::error_code error;
+  if (!pastaRuntime.empty() && std::filesystem::is_directory(pastaRuntime, error))
+    return pastaRuntime + (pastaRuntime.back() == '/' ? "" : "/") + NomeExecutavel() + ".pid";
+  return PastaExec() + NomeExecutavel() + ".pid";
+}
+
+std::string TextoAjuda() {
+  return "Uso: TirselSvcBackup [opção]; sem opção roda como serviço do systemd.\n"
+         "  -HELP                      mostra esta lista\n"
+         "  -VERSION                   mostra a versão\n"
+         "  -INSTALL                   instala o serviço TirselBackup no systemd e o habilita\n"
+         "  -UNINSTALL                 desabilita e remove o serviço\n"
+         "  -SILENT                    com -INSTALL, -UNINSTALL, -PAUSE ou -CONTINUE: sem mensagens\n"
+         "  -ROOT=<pasta>              com -INSTALL ou -UNINSTALL: a unidade sob <pasta>, sem systemctl\n"
+         "  -PAUSE                     pede a pausa da instância em execução\n"
+         "  -CONTINUE                  pede a continuação da instância pausada\n"
+         "  -PARAMETRO <nome>          mostra o valor de um parâmetro da base (CONFIG_PARAMETRO)\n"
+         "  -PARAMETRO <nome>=<valor>  grava o parâmetro, que vale a partir do próximo ciclo\n"
+         "  -PARAMETROS                lista os parâmetros, \"nome = valor\" (senhas como ***)\n"
+         "  -EMAILTESTE <endereço>     envia a mensagem de teste da conta de email ao endereço\n"
+         "  -FOREGROUND                roda o serviço neste terminal, com o log na tela\n"
+         "  -ONCE                      roda um ciclo agora e sai (status 1 quando ele falhou)\n";
+}
 
 std::optional<int> RunCommandSwitches(const TServiceSwitches& switches, const std::string& executable,
                                       const std::string& pidFile, std::ostream& out, std::ostream& err) {
+  if (switches.Invalid()) {
+    // Nothing starts on a command line that was mistyped: a loop begun by a typo would
+    // hold the instance file and the schedule while its operator wonders what it does.
+    if (!switches.MissingValue.empty())
+      err << "TirselSvcBackup: falta o valor de " << switches.MissingValue << "\n";
+    for (const std::string& argument : switches.Unknown)
+      err << "TirselSvcBackup: argumento desconhecido: " << argument << "\n";
+    err << "Uso: TirselSvcBackup [-INSTALL | -UNINSTALL | -PAUSE | -CONTINUE | -PARAMETRO <nome>[=<valor>] | "
+           "-PARAMETROS | -EMAILTESTE <endereço> | -FOREGROUND | -ONCE]; -HELP explica cada um\n";
+    return 2;
+  }
+  if (switches.Help) {
+    out << TextoAjuda();
+    return 0;
+  }
+  if (switches.Version) {
+    out << "TirselSvcBackup " << VersaoCompilada() << "\n";
+    return 0;
+  }
   const TSystemdUnit unit(switches.Root);
   std::string error;
   if (switches.Install) {

@@ -1,5 +1,6 @@
-// Entry point of the backup service: the command switches (install, uninstall, pause,
-// continue), one tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the
+// Entry point of the backup service: the command switches (help, version, install,
+// uninstall, pause, continue), the operator's commands on the database (parameters, a
+// test mail), one tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the
 // service under systemd.
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include "runtime/Folders.h"
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
+#include "service/DatabaseCommands.h"
 #include "service/OnceSummary.h"
 #include "service/ServiceLoop.h"
 #include "service/ServiceSwitches.h"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   const TServiceSwitches switches = ParseServiceSwitches(argc, argv);
   if (auto status = RunCommandSwitches(switches, ExecutavelPath(), ArquivoInstancia(), std::cout, std::cerr))
     return *status;
+  if (auto status = RunDatabaseSwitches(switches, std::cout, std::cerr)) return *status;
 
   // One instance at a time: two backups of the same databases must never overlap, and
   // PAUSE and CONTINUE find the running one through this file.

@@ -18,10 +18,11 @@ namespace {
 
 std::string Flags(const TServiceSwitches& s) {
   std::string text;
-  for (const auto& [on, name] : {std::pair{s.Install, "INSTALL"}, std::pair{s.Uninstall, "UNINSTALL"},
-                                 std::pair{s.Silent, "SILENT"}, std::pair{s.Pause, "PAUSE"},
-                                 std::pair{s.Continue, "CONTINUE"}, std::pair{s.Foreground, "FOREGROUND"},
-                                 std::pair{s.Once, "ONCE"}})
+  for (const auto& [on, name] :
+       {std::pair{s.Help, "HELP"}, std::pair{s.Version, "VERSION"}, std::pair{s.Install, "INSTALL"},
+        std::pair{s.Uninstall, "UNINSTALL"}, std::pair{s.Silent, "SILENT"}, std::pair{s.Pause, "PAUSE"},
+        std::pair{s.Continue, "CONTINUE"}, std::pair{s.Parametros, "PARAMETROS"},
+        std::pair{s.Foreground, "FOREGROUND"}, std::pair{s.Once, "ONCE"}})
     if (on) text += std::string(text.empty() ? "" : " ") + name;
   return text;
 }
@@ -42,10 +43,13 @@ TEST(ServiceSwitches, AWordAfterADashOrSlashInAnyCaseIsASwitch) {
       {{"/CONTINUE"}, "CONTINUE", "", {}},
       {{"-foreground"}, "FOREGROUND", "", {}},
       {{"/Once"}, "ONCE", "", {}},
+      {{"-HELP", "--help", "/?", "-h"}, "HELP", "", {}},
+      {{"--Version"}, "VERSION", "", {}},
+      {{"/parametros"}, "PARAMETROS", "", {}},
       {{"-install", "-root=/tmp/imagem"}, "INSTALL", "/tmp/imagem", {}},
       {{"/ROOT=/a=b"}, "", "/a=b", {}},
-      {{"install", "--install", "-", "/", "-installx", "-root=", "/tmp/x"}, "", "",
-       {"install", "--install", "-", "/", "-installx", "-root=", "/tmp/x"}},
+      {{"install", "--install", "-", "/", "-installx", "-root=", "/tmp/x", "--", "--h", "-help=1"}, "", "",
+       {"install", "--install", "-", "/", "-installx", "-root=", "/tmp/x", "--", "--h", "-help=1"}},
   };
   for (const Caso& c : casos) {
     const TServiceSwitches s = ParseServiceSwitches(c.Args);
@@ -53,6 +57,34 @@ TEST(ServiceSwitches, AWordAfterADashOrSlashInAnyCaseIsASwitch) {
     EXPECT_EQ(Flags(s), c.Flags) << args;
     EXPECT_EQ(s.Root, c.Root) << args;
     EXPECT_EQ(s.Unknown, c.Unknown) << args;
+  }
+}
+
+TEST(ServiceSwitches, ASwitchWithAValueTakesTheNextArgumentAsItStands) {
+  struct Caso {
+    std::vector<std::string> Args;
+    std::string Parametro, EmailTeste, MissingValue;
+    std::vector<std::string> Unknown;
+  };
+  const std::vector<Caso> casos = {
+      {{"-PARAMETRO", "BackupModo"}, "BackupModo", "", "", {}},
+      {{"/parametro", "BackupRestauraPastas=/mnt/a;/mnt/b"}, "BackupRestauraPastas=/mnt/a;/mnt/b", "", "", {}},
+      {{"-PARAMETRO", "/ONCE"}, "/ONCE", "", "", {}},
+      {{"-EmailTeste", "dono@loja.com.br", "-x"}, "", "dono@loja.com.br", "", {"-x"}},
+      {{"-PARAMETRO"}, "", "", "-PARAMETRO", {}},
+      {{"-PARAMETRO", "=1"}, "", "", "-PARAMETRO", {"=1"}},
+      {{"/EMAILTESTE", ""}, "", "", "/EMAILTESTE", {""}},
+      {{"--parametro", "x"}, "", "", "", {"--parametro", "x"}},
+  };
+  for (const Caso& c : casos) {
+    const TServiceSwitches s = ParseServiceSwitches(c.Args);
+    const std::string args = ::testing::PrintToString(c.Args);
+    EXPECT_EQ(s.Parametro.value_or(""), c.Parametro) << args;
+    EXPECT_EQ(s.EmailTeste.value_or(""), c.EmailTeste) << args;
+    EXPECT_EQ(s.MissingValue, c.MissingValue) << args;
+    EXPECT_EQ(s.Unknown, c.Unknown) << args;
+    EXPECT_EQ(s.Invalid(), !c.MissingValue.empty() || !c.Unknown.empty()) << args;
+    EXPECT_EQ(Flags(s), "") << args;
   }
 }
 
@@ -124,14 +156,39 @@ TEST_F(ServiceSwitchesCommand, PauseAndContinueReachTheRunningInstance) {
 
 TEST_F(ServiceSwitchesCommand, TheOtherSwitchesLeaveTheRunToTheCaller) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"-FOREGROUND"}, {"-ONCE"}, {"-SILENT"}, {"-x"}})
+       std::vector<std::vector<std::string>>{{},
+                                             {"-FOREGROUND"},
+                                             {"-ONCE"},
+                                             {"-SILENT"},
+                                             {"-PARAMETROS"},
+                                             {"-PARAMETRO", "BackupModo=1"},
+                                             {"-EMAILTESTE", "dono@loja.com.br"}})
     EXPECT_EQ(Run(args), std::nullopt) << ::testing::PrintToString(args);
   EXPECT_FALSE(fs::exists(Root));
 }
 
-TEST(ServiceSwitches, TheInstanceFileLiesInTheProgramFolder) {
+TEST_F(ServiceSwitchesCommand, AMistypedCommandLineRunsNothingAndWinsOverEveryOtherSwitch) {
+  EXPECT_EQ(Run({"-INSTALL", "-ROOT=" + Root, "-HELP", "-instal"}), 2);
+  EXPECT_FALSE(fs::exists(Root));
+  EXPECT_EQ(Out.str(), "");
+  EXPECT_EQ(Err.str().rfind("TirselSvcBackup: argumento desconhecido: -instal\nUso: TirselSvcBackup [", 0), 0u)
+      << Err.str();
+}
+
+// systemd makes /run/TirselBackup for the service (RuntimeDirectory=); an operator's
+// PAUSE finds the pid there as long as that folder exists, and in the program folder
+// otherwise.
+TEST(ServiceSwitches, TheInstanceFileLiesInTheRuntimeFolderWhenThereIsOneElseInTheProgramFolder) {
   ProgramFolder program;
-  EXPECT_EQ(ArquivoInstancia(), program.Path() + "TirselSvcBackup.pid");
+  TempFolder runtime;
+  const std::string semBarra = runtime.Path().substr(0, runtime.Path().size() - 1);
+  EXPECT_EQ(ArquivoInstancia(runtime.Path()), runtime.Path() + "TirselSvcBackup.pid");
+  EXPECT_EQ(ArquivoInstancia(semBarra), runtime.Path() + "TirselSvcBackup.pid");
+  EXPECT_EQ(ArquivoInstancia(runtime.Path() + "ausente"), program.Path() + "TirselSvcBackup.pid");
+  WriteFileText(runtime.Path() + "arquivo", "");
+  EXPECT_EQ(ArquivoInstancia(runtime.Path() + "arquivo"), program.Path() + "TirselSvcBackup.pid");
+  EXPECT_EQ(ArquivoInstancia(), fs::is_directory("/run/TirselBackup") ? "/run/TirselBackup/TirselSvcBackup.pid"
+                                                                       : program.Path() + "TirselSvcBackup.pid");
 }
 
 }  // namespace

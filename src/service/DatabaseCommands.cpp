@@ -1,0 +1,147 @@
+#include "service/DatabaseCommands.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "common/Utf8Text.h"
+#include "mail/UnitEmail.Data.h"
+#include "session/UnitDataBase.Utils.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
+
+namespace {
+
+using Parametros = std::vector<std::pair<std::string, std::string>>;
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string Mostrado(const std::string& nome, const std::string& valor) {
+  return ParametroSecreto(nome) ? "***" : valor;
+}
+
+// A session started as a tick starts it, and the process's session while it lives:
+// the modules that take no session of their own reach it through DataSession.
+class SessaoDoComando {
+ public:
+  SessaoDoComando() : FAnterior(DataSession) { DataSession = &FSessao; }
+  ~SessaoDoComando() {
+    FSessao.SessionStop();
+    DataSession = FAnterior;
+  }
+  SessaoDoComando(const SessaoDoComando&) = delete;
+  SessaoDoComando& operator=(const SessaoDoComando&) = delete;
+
+  // Empty when the session started, or at least reached the data database, as a tick
+  // goes on then too. Else why not: the database's own refusal when it cannot be
+  // reached, which says more than the loader it made fail.
+  std::string Inicia() {
+    std::string falha;
+    try {
+      if (FSessao.SessionStart() || FSessao.ConDADOS.Connected()) return {};
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    try {
+      FSessao.ConDADOS.Open();
+      return falha.empty() ? std::string() : "sessão não iniciada: " + falha;
+    } catch (const std::exception& e) {
+      return std::string("banco de dados inacessível: ") + e.what();
+    }
+  }
+
+  TDataSession& Sessao() { return FSessao; }
+
+ private:
+  TDataSession FSessao;
+  TDataSession* FAnterior;
+};
+
+// Read straight from the table: asking the store for a missing parameter would create it.
+Parametros LeParametros(TDataSession& sessao) {
+  Parametros lidos;
+  const auto query = SelectSQL(sessao.ConDADOS, "SELECT PARAMETRO, VALOR FROM CONFIG_PARAMETRO;");
+  for (query->First(); !query->Eof(); query->Next())
+    lidos.emplace_back(query->FieldByName("PARAMETRO").AsString(), query->FieldByName("VALOR").AsString());
+  std::sort(lidos.begin(), lidos.end());
+  return lidos;
+}
+
+const std::string* Valor(const Parametros& parametros, const std::string& nome) {
+  for (const auto& [chave, valor] : parametros)
+    if (chave == nome) return &valor;
+  return nullptr;
+}
+
+int Parametro(TDataSession& sessao, const std::string& argumento, std::ostream& out, std::ostream& err) {
+  const std::size_t igual = argumento.find('=');
+  const std::string nome = argumento.substr(0, igual);
+  if (igual != std::string::npos) {
+    const std::string valor = argumento.substr(igual + 1);
+    if (!sessao.Parametros().GravaParametro(nome, TValue(valor), ParametroSecreto(nome))) {
+      err << "TirselSvcBackup: parâmetro " << nome
+          << " não gravado: o nome vai até 64 caracteres e o valor até 100\n";
+      return 1;
+    }
+  }
+  const Parametros parametros = LeParametros(sessao);
+  const std::string* valor = Valor(parametros, nome);
+  if (!valor) {
+    err << "TirselSvcBackup: parâmetro não encontrado: " << nome << "\n";
+    return 1;
+  }
+  out << Mostrado(nome, *valor) << "\n";
+  return 0;
+}
+
+int ListaParametros(TDataSession& sessao, std::ostream& out) {
+  for (const auto& [nome, valor] : LeParametros(sessao)) out << nome << " = " << Mostrado(nome, valor) << "\n";
+  return 0;
+}
+
+int EmailTeste(TDataSession& sessao, const std::string& endereco, std::ostream& out, std::ostream& err) {
+  TDataEmail email(nullptr, &sessao);
+  // The test send tries the stored account as it stands; one with no server would only
+  // fail with a resolver's message, so it is named here instead.
+  if (!email.ConfiguraEmail(false) || Blank(email.Mail().Account.Host)) {
+    err << "TirselSvcBackup: email de teste não enviado: a conta de email da loja (CONFIG_MAIL) não tem servidor\n";
+    return 1;
+  }
+  try {
+    email.EnviaEmailTeste(endereco);
+  } catch (const std::exception& e) {
+    err << "TirselSvcBackup: email de teste não enviado: " << e.what() << "\n";
+    return 1;
+  }
+  out << "Email de teste enviado para " << endereco << " por " << email.Mail().Account.Host << ":"
+      << email.Mail().Account.Port << "\n";
+  return 0;
+}
+
+}  // namespace
+
+bool ParametroSecreto(const std::string& nome) {
+  const std::string minusculo = LowerCase(nome);
+  for (const char* palavra : {"senha", "password", "token", "secret", "chave"})
+    if (minusculo.find(palavra) != std::string::npos) return true;
+  return false;
+}
+
+std::optional<int> RunDatabaseSwitches(const TServiceSwitches& switches, std::ostream& out, std::ostream& err) {
+  if (!switches.Parametro && !switches.Parametros && !switches.EmailTeste) return std::nullopt;
+  SessaoDoComando comando;
+  if (const std::string causa = comando.Inicia(); !causa.empty()) {
+    err << "TirselSvcBackup: " << causa << "\n";
+    return 1;
+  }
+  try {
+    TDataSession& sessao = comando.Sessao();
+    if (switches.Parametro) return Parametro(sessao, *switches.Parametro, out, err);
+    if (switches.Parametros) return ListaParametros(sessao, out);
+    return EmailTeste(sessao, *switches.EmailTeste, out, err);
+  } catch (const std::exception& e) {
+    err << "TirselSvcBackup: " << e.what() << "\n";
+    return 1;
+  }
+}
