@@ -1,6 +1,7 @@
 // The operator's command line through the built service: what it prints, its exit
 // status, and that a mistyped line starts nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -181,6 +182,23 @@ TEST_F(ServiceCommandLineTest, EmailTesteSendsThroughTheShopsAccount) {
   const std::string got = server.WaitForSubject("");
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(SmtpServer::Field(got, "rcpt_tos"), "dono@loja.com.br");
+}
+
+// The running service sees a parameter set from the command line at its next tick.
+TEST_F(ServiceCommandLineTest, AParameterSetWhileTheServiceRunsCountsFromItsNextTick) {
+  Parametro("BackupModo", "0");
+  const pid_t pid = Start("@2024-05-15 10:00:00 x30", "-FOREGROUND");
+  const bool read = WaitForLog("20240515", "-Backup automático desativado;");
+  // A tick's engine holds a local database while it runs: the set waits for a gap.
+  ProcessResult run;
+  for (int attempt = 0; read && attempt < 20 && run.ExitCode != 0; ++attempt)
+    run = RunArgs({"-PARAMETRO", "BackupModo=1"});
+  const bool seen = run.ExitCode == 0 && WaitForLog("20240515", "-Verifica: Parâmetro;", 20);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, 60), 0);
+  ASSERT_TRUE(read) << Log("20240515");
+  ASSERT_EQ(run.ExitCode, 0) << run.StdErrTail;
+  EXPECT_TRUE(seen) << Log("20240515");
 }
 
 }  // namespace
