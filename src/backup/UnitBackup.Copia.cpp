@@ -79,6 +79,7 @@ bool TDataBackup::ComandoGeraCopiaBackup(int FIdBackup, const std::string& FExtC
     return false;
   }
   const std::string alvo = destino + fs::path(arquivo).filename().string();
+  FAlvo = alvo;
   if (!CopiaSemSubstituir(arquivo, alvo)) {
     log.Line("-Não foi possível gerar cópia do arquivo \"" + arquivo + "\" em \"" + alvo + "\";");
     return false;

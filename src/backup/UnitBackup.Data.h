@@ -36,6 +36,9 @@ class TDataBackup : public TDataPadrao {
   // so that a rerun of the row replaces its own earlier archive instead of rotating it
   // into the ".old" generation.
   int FIdAgendamento = 0;
+  // What the last command made or acted on, for the run's summary: the archive written,
+  // the copy, the restored database. Empty when it got nowhere near it.
+  std::string FAlvo;
 
   // Dumps the requested databases into a fresh dump folder, packs it into one archive,
   // records the archive in SYSTEM_BACKUP and queues the requested follow-up rows (cloud

@@ -328,6 +328,7 @@ bool TDataBackup::PublicaArquivo(TExecucaoBackup& run) {
   FPathBackup = run.PastaArquivo();
   run.Arquivo += ".zip";
   run.Log.Value("Local", FPathBackup + run.Arquivo);
+  FAlvo = FPathBackup + run.Arquivo;
   return true;
 }
 

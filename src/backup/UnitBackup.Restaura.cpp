@@ -86,6 +86,7 @@ struct TDataBackup::TRestauraArquivo {
 bool TDataBackup::ComandoRestauraBackup(const std::string& FArquivoFBK, const std::string& FArquivoFDB) {
   LogScope log(Name(), "ComandoRestauraBackup");
   TRestauraDump run{log, FArquivoFBK, FArquivoFDB, CaminhoOld(FArquivoFDB)};
+  FAlvo = FArquivoFDB;
   log.Value("FArquivoFBK", FArquivoFBK);
   log.Value("FArquivoFDB", FArquivoFDB);
   if (!VerificaDump(run)) return false;
@@ -204,6 +205,7 @@ bool TDataBackup::ComandoRestauraBackup(const std::string& FArquivoZIP, const st
                                         bool FXml) {
   LogScope log(Name(), "ComandoRestauraBackup");
   TRestauraArquivo run{log, FArquivoZIP, FLocalFDB, FDados, FXml, PastaDe(FLocalFDB)};
+  FAlvo = FLocalFDB;
   log.Value("FArquivoZIP", FArquivoZIP);
   log.Value("FLocalFDB", FLocalFDB);
   log.Value("FDados", FDados);

@@ -34,5 +34,20 @@ void LogScope::Value(const std::string& label, bool value) const { Value(label, 
 void LogScope::ValueDateTime(const std::string& label, TDateTime value) const { Value(label, FormatDataHora(value)); }
 void LogScope::Step(const std::string& verb, const std::string& phrase) const { FWriter(StepLine(verb, phrase)); }
 void LogScope::Result(const std::string& result) const { FWriter(ResultLine(FObject, FMethod, result)); }
-void LogScope::Error(const std::string& message) const { FWriter(ErrorLine(message)); }
-void LogScope::Line(const std::string& text) const { FWriter(text); }
+namespace {
+thread_local std::string UltimoErroDaThread;
+}  // namespace
+
+void LogScope::Error(const std::string& message) const {
+  UltimoErroDaThread = message;
+  FWriter(ErrorLine(message));
+}
+
+const std::string& UltimoErro() { return UltimoErroDaThread; }
+void LimpaUltimoErro() { UltimoErroDaThread.clear(); }
+void LogScope::Line(const std::string& text) const {
+  // The operations word their failures "-Não foi possível ...;": such a line is an error too.
+  static const std::string falha = "-Não foi possível ";
+  if (text.rfind(falha, 0) == 0) UltimoErroDaThread = text.substr(1, text.size() - 1 - (text.back() == ';'));
+  FWriter(text);
+}

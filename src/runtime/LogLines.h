@@ -43,6 +43,7 @@ class LogScope {
   void Configura(const std::string& phrase) const { Step("Configura", phrase); }
 
   void Result(const std::string& result = "OK") const;
+  // Also remembered as this thread's last error (UltimoErro).
   void Error(const std::string& message) const;
   // A line of the operation's own wording, written as it stands.
   void Line(const std::string& text) const;
@@ -52,3 +53,9 @@ class LogScope {
   std::string FMethod;
   Writer FWriter;
 };
+
+// The message of the last LogScope::Error of this thread since LimpaUltimoErro, or of its
+// last line of the form "-Não foi possível ...;", for a run's one-line summary; empty
+// when there was none.
+const std::string& UltimoErro();
+void LimpaUltimoErro();

@@ -63,6 +63,7 @@ class Loop {
     FTick.join();
     FTickDone = false;
     FLastTick = Moment();
+    FLastRun = FService.UltimoResumo();  // copied here: the tick thread writes it
     if (FPauseWanted) {
       FPauseWanted = false;
       FService.ServicePause();
@@ -111,6 +112,7 @@ class Loop {
   void Report(const std::string& state) {
     std::string text = state;
     if (!FLastTick.empty()) text += "; última verificação: " + FLastTick;
+    if (!FLastRun.empty()) text += "; última tarefa: " + FLastRun;
     if (FService.TimerEnabled() && !FTick.joinable()) {
       const auto left = std::chrono::duration_cast<std::chrono::seconds>(FNextTick - Clock::now()).count();
       text += "; próxima em " + std::to_string(std::max<long long>(left, 0)) + " s";
@@ -126,6 +128,7 @@ class Loop {
   bool FPauseWanted = false;
   Clock::time_point FNextTick;
   std::string FLastTick;
+  std::string FLastRun;
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The execution step of the tick: picks one due backup row of this computer, loads it and
 // its parameters into a task, and has the task module run it.
+#include <chrono>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "common/Clock.h"
 #include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
+#include "service/RunSummary.h"
 #include "service/UnitService.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
@@ -114,8 +117,12 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
       log.Value("Tarefa", TipoTarefaToStr(tarefa->TpTarefa()));
       TDataTarefa tarefas(nullptr, FSession.get());
       if (tarefa->TpTarefa() == ttaBackup) {
+        const auto inicio = std::chrono::steady_clock::now();
         tarefas.ExecutaAgendamentoBackup(*tarefa);
         executada = true;
+        const std::chrono::duration<double> duracao = std::chrono::steady_clock::now() - inicio;
+        std::cerr << ResumoLinha(tarefas.Resumo(), duracao.count()) << std::endl;
+        FUltimoResumo = ResumoCurto(tarefas.Resumo());
       } else {
         log.Line("-Tipo de tarefa dirente do esperado;");
       }

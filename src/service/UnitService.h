@@ -39,6 +39,9 @@ class TTirselBackup {
   void TimerExecucaoTimer();
   // Whether the last tick raised an error or never reached the data database.
   bool TickFalhou() const { return FTickFalhou; }
+  // The short summary of the last row a tick ran ("OK cmdBackupExecutar Quarta.zip");
+  // empty before the first. Read between ticks only.
+  const std::string& UltimoResumo() const { return FUltimoResumo; }
 
   void VerificaTarefasExecutar();
   // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
@@ -77,6 +80,7 @@ class TTirselBackup {
   std::atomic<TStatus> FStatus{TStatus::Stopped};
   std::atomic<bool> FTimerEnabled{false};
   bool FTickFalhou = false;
+  std::string FUltimoResumo;
   TDateTime FHoraVerificacao = 0;
   TDateTime FHoraExecucao = 0;
   TDateTime FDiaRetencaoLog = 0;

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <string>
+
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "schedule/UnitTarefa.Model.h"
 
+// One run of a row, told in one line to whoever watches the service.
+struct TResumoExecucao {
+  bool Ok = false;
+  int IdAgendamento = 0;
+  std::string Comando;  // "cmdBackupExecutar"...
+  std::string Alvo;     // the archive, copy or database the command made or acted on
+  std::string Erro;     // the run's last error line; empty when none was logged
+};
+
 // The task module "DataTarefa": the schedule store, and the generation and execution of
 // the backup rows, which make a backup module for their step. Made with the session for
-// one step and destroyed after it; it keeps no state between calls.
+// one step and destroyed after it; it keeps nothing between calls but the summary of
+// the last run.
 class TDataTarefa : public TDataAgendamento {
  public:
   // owner may be null; session null means the global DataSession. Both are borrowed.
@@ -21,4 +33,10 @@ class TDataTarefa : public TDataAgendamento {
   // attempt whatever happened. True when the command succeeded and the row was stamped.
   // The task is borrowed and left unchanged.
   bool ExecutaAgendamentoBackup(TTarefa& FTarefa);
+
+  // What the last ExecutaAgendamentoBackup did.
+  const TResumoExecucao& Resumo() const { return FResumo; }
+
+ private:
+  TResumoExecucao FResumo;
 };

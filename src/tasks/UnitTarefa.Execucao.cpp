@@ -49,6 +49,10 @@ bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
   log.Value("Agendada para", FormatDateTime("dd/MM/yyyy hh:mm", agendamento.Agendamento()));
   log.Executa("Comando definido");
   log.Value("Comando", ComandoToStr(agendamento.Comando()));
+  FResumo = TResumoExecucao{};
+  FResumo.IdAgendamento = agendamento.Id();
+  FResumo.Comando = ComandoToStr(agendamento.Comando());
+  LimpaUltimoErro();
   bool result = false;
   // Each failure is logged, once the attempt is recorded: the command's and the record's.
   std::vector<std::string> erros;
@@ -58,6 +62,7 @@ bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
       TDataBackup backup(nullptr, &Sessao());
       backup.FIdAgendamento = agendamento.Id();
       executado = ExecutaComando(backup, agendamento, log);
+      FResumo.Alvo = backup.FAlvo;
     }
     if (executado) {
       log.Verifica("Erro");
@@ -77,5 +82,7 @@ bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
     erros.emplace_back(e.what());
   }
   for (const std::string& erro : erros) log.Error(erro);
+  FResumo.Ok = result;
+  FResumo.Erro = UltimoErro();
   return result;
 }

@@ -34,6 +34,10 @@ TEST_F(ServiceBackupTest, AFreshInstallMakesTheDailyBackupAndItRestoresToTheSame
 
   const std::string archive = Semana() + "Quarta.zip";
   ASSERT_TRUE(fs::exists(archive)) << Log("20240515");
+  // The run's one line for the journal names the archive and its size.
+  EXPECT_NE(run.StdErrTail.find("TirselSvcBackup: OK cmdBackupExecutar agendamento "), std::string::npos)
+      << run.StdErrTail;
+  EXPECT_NE(run.StdErrTail.find(": " + archive + " ("), std::string::npos) << run.StdErrTail;
   EXPECT_EQ(Query("SELECT PATH, CHECK_BASE FROM SYSTEM_BACKUP"), (Rows{{archive, "1"}}));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM TAREFA_AGENDAMENTO WHERE TIPO = 'tagDiario' AND EXECUCAO IS NOT NULL"),
             (Rows{{"1"}}));
@@ -62,7 +66,11 @@ TEST_F(ServiceBackupTest, AFailingDumpLeavesThePreviousArchiveAndTheRowPendingWi
   Tick("2024-05-15 10:00:00");
   const std::string first = ReadFileText(Semana() + "Quarta.zip");
   Parametro("BackupGbakExec", "/bin/false");
-  Tick("2024-05-22 10:00:00");
+  const ProcessResult failed = Run("2024-05-22 10:00:00");
+  EXPECT_NE(failed.StdErrTail.find("TirselSvcBackup: FALHA cmdBackupExecutar agendamento "), std::string::npos)
+      << failed.StdErrTail;
+  EXPECT_NE(failed.StdErrTail.find(": Não foi possível gerar o backup dos dados. "), std::string::npos)
+      << failed.StdErrTail;
   EXPECT_EQ(ReadFileText(Semana() + "Quarta.zip"), first);
   EXPECT_FALSE(fs::exists(Semana() + "Quarta.old"));
   EXPECT_FALSE(fs::exists(Semana() + "Quarta")) << "no empty dump folder is left";
