@@ -1,5 +1,8 @@
 #include "platform/ServiceManager.h"
 
+#include <grp.h>
+#include <pwd.h>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,10 +16,14 @@ namespace {
 
 const std::string UnitFolder = "/etc/systemd/system/";
 const std::string UnitName = std::string(ServiceName) + ".service";
+// Where the server computer's databases live; gbak -se writes a dump there and the
+// service moves it out.
+const std::string FirebirdData = "/var/lib/firebird/3.0/data";
+const std::string OperatorReadme = "/usr/share/doc/tirsel-backup/README.operador.md";
 
 // systemd reads "%" as the start of a specifier and, inside double quotes, "\" as the
 // start of an escape; the quotes keep a path with blanks one word.
-std::string QuotedExecutable(const std::string& path) {
+std::string Quoted(const std::string& path) {
   std::string text = "\"";
   for (char c : path) {
     if (c == '%') text += "%%";
@@ -53,22 +60,76 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+bool Under(const fs::path& path, const char* folder) {
+  const std::string text = path.string();
+  const std::size_t size = std::char_traits<char>::length(folder);
+  return text.compare(0, size, folder) == 0 && (text.size() == size || text[size] == '/');
+}
+
+// ProtectHome=yes hides the home folders altogether, so a program kept in one (a tree
+// unpacked by hand) gets them read-only instead and ReadWritePaths opens its folders.
+std::string ProtectHome(const fs::path& programFolder, const fs::path& baseFolder) {
+  for (const fs::path& folder : {programFolder, baseFolder})
+    for (const char* home : {"/home", "/root", "/run/user"})
+      if (Under(folder, home)) return "read-only";
+  return "yes";
+}
+
+std::string AccountHint(const std::string& executable) {
+  const fs::path folder = fs::path(executable).parent_path();
+  const bool user = ::getpwnam(ServiceUser), group = ::getgrnam(FirebirdGroup);
+  if (user && group) return {};
+  return std::string("O ") + (user ? "grupo " + std::string(FirebirdGroup) : "usuário " + std::string(ServiceUser)) +
+         " do serviço não existe; crie as contas com:\n"
+         "  getent group " + FirebirdGroup + " || addgroup --system " + FirebirdGroup + "\n"
+         "  adduser --system --group --home " + ServiceHome + " " + ServiceUser + "\n"
+         "  adduser " + ServiceUser + " " + FirebirdGroup + "\n"
+         "  chown -R " + ServiceUser + ": '" + folder.string() + "' '" + (folder.parent_path() / "Base").string() + "'\n"
+         "e rode -INSTALL de novo (o pacote tirsel-backup faz isso sozinho)";
+}
+
 }  // namespace
 
 std::string SystemdUnitText(const std::string& executable) {
+  const fs::path programFolder = fs::path(executable).parent_path();
+  const fs::path baseFolder = programFolder.parent_path() / "Base";
   // KillMode=mixed sends the stop request to the service alone, so a dump that is running
   // (gbak, a child) finishes with its tick; only what is left after TimeoutStopSec is
   // killed. Two hours cover the dump of a shop's database many times over and still let
   // a shutdown end if a child hangs.
+  // The server is wanted and waited for when this computer has one, and ignored when not.
+  // The documents folder is named in the environment since the XDG lookup of a system
+  // account finds none; StateDirectory makes it, the service user's own.
+  // The system is read-only to the service but for the folders it writes: Config.ini, Log/
+  // and Temp/ in its program folder, the schedule lock and restores in Base/, archives in
+  // its home, dumps of a served database in Firebird's folder (when there is one: "-").
   return "[Unit]\n"
          "Description=" + std::string(ServiceDisplayName) + "\n"
+         "Documentation=file://" + OperatorReadme + "\n"
+         "After=network-online.target firebird3.0.service\n"
+         "Wants=network-online.target firebird3.0.service\n"
          "\n"
          "[Service]\n"
          "Type=notify\n"
-         "ExecStart=" + QuotedExecutable(executable) + "\n"
+         "ExecStart=" + Quoted(executable) + "\n"
          "Restart=on-failure\n"
          "KillMode=mixed\n"
          "TimeoutStopSec=2h\n"
+         "User=" + ServiceUser + "\n"
+         "Group=" + ServiceUser + "\n"
+         "SupplementaryGroups=" + FirebirdGroup + "\n"
+         "Environment=XDG_DOCUMENTS_DIR=" + ServiceDocuments + "\n"
+         "StateDirectory=tirsel tirsel/Documentos\n"
+         "StateDirectoryMode=0750\n"
+         "RuntimeDirectory=" + ServiceName + "\n"
+         "UMask=0077\n"
+         "LimitCORE=0\n"
+         "NoNewPrivileges=yes\n"
+         "PrivateTmp=yes\n"
+         "ProtectSystem=strict\n"
+         "ProtectHome=" + ProtectHome(programFolder, baseFolder) + "\n"
+         "ReadWritePaths=" + Quoted(programFolder.string()) + " " + Quoted(baseFolder.string()) + " " + ServiceHome +
+         " -" + FirebirdData + "\n"
          "# Pause: systemctl kill --kill-whom=main -s SIGUSR1 " + ServiceName + " (or the executable with -PAUSE)\n"
          "# Continue: systemctl kill --kill-whom=main -s SIGUSR2 " + ServiceName + " (or the executable with -CONTINUE)\n"
          "\n"
@@ -88,6 +149,12 @@ bool TSystemdUnit::Install(const std::string& executable, std::string& error) co
   if (executable.empty() || executable.front() != '/' || HasControlCharacter(executable)) {
     error = "Caminho do executável inválido para o serviço: " + executable;
     return false;
+  }
+  // A unit whose user or group is missing would fail at every start (status 217/USER,
+  // 216/GROUP); under a root the accounts are the image's, not this system's.
+  if (RealSystem()) {
+    error = AccountHint(executable);
+    if (!error.empty()) return false;
   }
   std::error_code ec;
   fs::create_directories(fs::path(UnitPath()).parent_path(), ec);

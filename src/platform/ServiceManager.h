@@ -7,10 +7,19 @@
 
 inline constexpr const char* ServiceName = "TirselBackup";
 inline constexpr const char* ServiceDisplayName = "Tirsel - Serviço de backup";
+// The system account the service runs as, made by the Debian package (or by hand, see
+// TSystemdUnit::Install), and its home: the archives go to the documents folder inside.
+inline constexpr const char* ServiceUser = "tirsel";
+inline constexpr const char* ServiceHome = "/var/lib/tirsel";
+inline constexpr const char* ServiceDocuments = "/var/lib/tirsel/Documentos";
+// The group that may open Firebird's files (Debian's firebird3.0-server makes it).
+inline constexpr const char* FirebirdGroup = "firebird";
 
-// The unit file's text for the executable (an absolute path). Type=notify: the service
-// reports READY=1 itself (SystemdNotify.h). The executable path is quoted and escaped as
-// systemd reads it.
+// The unit file's text for the executable (an absolute path), the one both -INSTALL and
+// the Debian package install. Type=notify: the service reports READY=1 itself
+// (SystemdNotify.h). It runs as ServiceUser in a read-only system where it may write only
+// its program folder, the Base folder beside it, its home and Firebird's data folder.
+// Paths are quoted and escaped as systemd reads them.
 std::string SystemdUnitText(const std::string& executable);
 
 // The unit file of the service under a root folder.
@@ -31,7 +40,9 @@ class TSystemdUnit {
 
   // Writes the unit whole (a reader never sees half a file; an installed unit is
   // replaced) and enables it; it does not start the service. False, with error set, when
-  // a step failed; the unit file may then be in place without being enabled.
+  // a step failed; the unit file may then be in place without being enabled. Nothing is
+  // written on the running system when ServiceUser or FirebirdGroup does not exist (the
+  // error then says how to make them).
   bool Install(const std::string& executable, std::string& error) const;
   // Disables the unit and removes its file. False, with error set, when it was not
   // installed or a step failed.

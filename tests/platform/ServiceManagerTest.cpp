@@ -43,6 +43,7 @@ void PlaceExecutable(const std::string& path) {
 class ServiceManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    fs::create_directory(Root);
     // A systemctl first in PATH that leaves a mark: no installation under a root may
     // ever reach the running system's service manager.
     fs::create_directories(Folder.Path() + "bin");
@@ -64,18 +65,52 @@ class ServiceManagerTest : public ::testing::Test {
   std::string FPath;
 };
 
-TEST_F(ServiceManagerTest, TheUnitCarriesTheRegistrationValues) {
+TEST_F(ServiceManagerTest, TheUnitRunsTheServiceAsItsUserInAReadOnlySystem) {
   const auto keys = UnitKeys(SystemdUnitText("/opt/tirsel/Servico/TirselSvcBackup"));
   const std::map<std::string, std::string> expected = {
       {"Unit/Description", "Tirsel - Serviço de backup"},
+      {"Unit/Documentation", "file:///usr/share/doc/tirsel-backup/README.operador.md"},
+      {"Unit/After", "network-online.target firebird3.0.service"},
+      {"Unit/Wants", "network-online.target firebird3.0.service"},
       {"Service/Type", "notify"},
       {"Service/ExecStart", "\"/opt/tirsel/Servico/TirselSvcBackup\""},
       {"Service/Restart", "on-failure"},
       {"Service/KillMode", "mixed"},
       {"Service/TimeoutStopSec", "2h"},
+      {"Service/User", "tirsel"},
+      {"Service/Group", "tirsel"},
+      {"Service/SupplementaryGroups", "firebird"},
+      {"Service/Environment", "XDG_DOCUMENTS_DIR=/var/lib/tirsel/Documentos"},
+      {"Service/StateDirectory", "tirsel tirsel/Documentos"},
+      {"Service/StateDirectoryMode", "0750"},
+      {"Service/RuntimeDirectory", "TirselBackup"},
+      {"Service/UMask", "0077"},
+      {"Service/LimitCORE", "0"},
+      {"Service/NoNewPrivileges", "yes"},
+      {"Service/PrivateTmp", "yes"},
+      {"Service/ProtectSystem", "strict"},
+      {"Service/ProtectHome", "yes"},
+      {"Service/ReadWritePaths",
+       "\"/opt/tirsel/Servico\" \"/opt/tirsel/Base\" /var/lib/tirsel -/var/lib/firebird/3.0/data"},
       {"Install/WantedBy", "multi-user.target"},
   };
   EXPECT_EQ(keys, expected);
+}
+
+// A tree unpacked in a home folder stays reachable: ProtectHome=yes would hide it.
+TEST_F(ServiceManagerTest, AProgramInAHomeFolderGetsTheHomesReadOnly) {
+  const struct {
+    std::string Executable, ProtectHome, ReadWrite;
+  } cases[] = {
+      {"/home/loja/Tirsel/Servico/TirselSvcBackup", "read-only", "\"/home/loja/Tirsel/Servico\" \"/home/loja/Tirsel/Base\""},
+      {"/root/Servico/TirselSvcBackup", "read-only", "\"/root/Servico\" \"/root/Base\""},
+      {"/homes/Servico/TirselSvcBackup", "yes", "\"/homes/Servico\" \"/homes/Base\""},
+  };
+  for (const auto& c : cases) {
+    const auto keys = UnitKeys(SystemdUnitText(c.Executable));
+    EXPECT_EQ(keys.at("Service/ProtectHome"), c.ProtectHome) << c.Executable;
+    EXPECT_EQ(keys.at("Service/ReadWritePaths").rfind(c.ReadWrite + " ", 0), 0u) << keys.at("Service/ReadWritePaths");
+  }
 }
 
 TEST_F(ServiceManagerTest, InstallsAnEnabledUnitAndUninstallsIt) {
