@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <set>
@@ -41,10 +42,28 @@ bool Write(ZipOutputFile& out, const std::vector<unsigned char>& bytes) {
   return out.Write(bytes.data(), bytes.size());
 }
 
+// Reports the bytes written to the caller's progress function at its interval.
+class ProgressClock {
+ public:
+  explicit ProgressClock(const ZipOptions& options)
+      : FReport(options.Progress), FEvery(std::max(options.ProgressEveryMs, 1)), FNext(Clock::now() + FEvery) {}
+  void Tick(std::uint64_t bytes) {
+    if (!FReport || Clock::now() < FNext) return;
+    FNext = Clock::now() + FEvery;
+    FReport(bytes);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const std::function<void(std::uint64_t)>& FReport;
+  std::chrono::milliseconds FEvery;
+  Clock::time_point FNext;
+};
+
 // Appends one entry: its local header, written first with empty CRC and sizes and
 // rewritten once they are known, then the compressed data.
-bool AddFile(ZipOutputFile& out, ParallelDeflate& deflater, const std::string& path, const ZipOptions& options,
-             ZipEntryRecord& entry, std::string& error) {
+bool AddFile(ZipOutputFile& out, ParallelDeflate& deflater, ProgressClock& progress, const std::string& path,
+             const ZipOptions& options, ZipEntryRecord& entry, std::string& error) {
   const UniqueFd input(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
   if (!input || fstat(input.Get(), &status) != 0)
@@ -59,8 +78,13 @@ bool AddFile(ZipOutputFile& out, ParallelDeflate& deflater, const std::string& p
   ParallelDeflate::Result result;
   std::string cause;
   const bool compressed = deflater.Compress(
-      input.Get(), [&out](const unsigned char* data, std::size_t size) { return out.Write(data, size); }, result,
-      cause);
+      input.Get(),
+      [&out, &progress](const unsigned char* data, std::size_t size) {
+        if (!out.Write(data, size)) return false;
+        progress.Tick(out.Offset());
+        return true;
+      },
+      result, cause);
   if (!compressed) {
     // A refused write is the output's failure, and the output has the better message.
     if (!out.Error().empty()) return Failed(error, out.Error());
@@ -100,8 +124,9 @@ bool WriteArchive(const std::string& archivePath, const std::vector<std::string>
   std::vector<ZipEntryRecord> entries(files.size());
   if (!files.empty()) {
     ParallelDeflate deflater(options.Level, WorkerCount(options));
+    ProgressClock progress(options);
     for (std::size_t i = 0; i < files.size(); ++i)
-      if (!AddFile(out, deflater, files[i], options, entries[i], error)) return false;
+      if (!AddFile(out, deflater, progress, files[i], options, entries[i], error)) return false;
   }
 
   const std::uint64_t centralOffset = out.Offset();

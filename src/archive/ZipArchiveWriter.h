@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ struct ZipOptions {
   // fields would do (an archive without entries keeps the classic end). Archives over
   // 4 GiB, entries over 4 GiB and more than 65534 entries get them regardless.
   bool ForceZip64 = false;
+  // Called about every ProgressEveryMs while entries are written, with the archive's
+  // bytes so far, so that a large archive does not look hung.
+  std::function<void(std::uint64_t bytesWritten)> Progress = nullptr;
+  int ProgressEveryMs = 10000;
 };
 
 // Writes a new ZIP archive at archivePath holding each of files, in the order given, as

@@ -9,6 +9,7 @@
 #include "session/db/TRowSet.h"
 
 class AtomicFile;
+struct ProcessRequest;
 class LogScope;
 class TConnectionParams;
 class TDataSession;
@@ -39,6 +40,8 @@ class TDataBackup : public TDataPadrao {
   // What the last command made or acted on, for the run's summary: the archive written,
   // the copy, the restored database. Empty when it got nowhere near it.
   std::string FAlvo;
+  // How often a long dump or archive reports its bytes so far (log and service status).
+  int FIntervaloProgressoMs = 10000;
 
   // Dumps the requested databases into a fresh dump folder, packs it into one archive,
   // records the archive in SYSTEM_BACKUP and queues the requested follow-up rows (cloud
@@ -90,6 +93,8 @@ class TDataBackup : public TDataPadrao {
   // Servico); false with the reason logged.
   bool DumpPeloServidor(const LogScope& log, const std::string& gbak, TRotaGbak rota,
                         const TConnectionParams& conexao, const std::string& banco, AtomicFile& parcial);
+  // gbak run with its output file's size reported while it works.
+  bool ExecutaGbakComProgresso(const LogScope& log, ProcessRequest pedido, const std::string& saida);
 
   // The steps of ComandoExecutaBackup, in the order it runs them (UnitBackup.Executa.cpp).
   // TExecucaoBackup is one run's arguments and what it made so far; TBancoBackup one

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "archive/RarCommand.h"
+#include "platform/SystemdNotify.h"
 #include "archive/ZipArchiveWriter.h"
 #include "backup/BackupArchive.h"
 #include "backup/BackupNames.h"
@@ -274,6 +275,11 @@ bool TDataBackup::GeraArquivoZip(TExecucaoBackup& run) {
   archive.DiscardStaged();
   ZipOptions options;
   options.Level = 6;
+  options.ProgressEveryMs = FIntervaloProgressoMs;
+  options.Progress = [&run](std::uint64_t bytes) {
+    run.Log.Value("Progresso do arquivo ZIP", static_cast<std::int64_t>(bytes));
+    NotifyStatus("Arquivo ZIP em andamento: " + std::to_string(bytes) + " bytes gravados");
+  };
   std::string erro;
   if (!WriteZipArchive(archive.StagedPath(), run.Pasta.Files(), erro, options)) {
     run.Log.Line("-Não foi possível gerar o arquivo ZIP. " + archive.Path() + ";");

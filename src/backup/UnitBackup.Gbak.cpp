@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "common/Paths.h"
 #include "common/UniqueFd.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SystemdNotify.h"
 #include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
@@ -196,7 +198,8 @@ bool TDataBackup::GbakBackup(const std::string& FArquivoFDB, const std::string& 
     const TConnectionParams* conexao = ConexaoDoBanco(FArquivoFDB);
     const TRotaGbak rota = EscolheRotaGbak(conexao, ComputadorServidor());
     if (rota == TRotaGbak::Arquivo) {
-      if (!ExecutaGbak(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Path()}, LoginGbak(FArquivoFDB)}))
+      if (!ExecutaGbakComProgresso(log, {gbak, {"-B", CaminhoGbak(FArquivoFDB), parcial.Path()}, LoginGbak(FArquivoFDB)},
+                                   parcial.Path()))
         return false;
     } else if (!DumpPeloServidor(log, gbak, rota, *conexao, FArquivoFDB, parcial)) {
       return false;
@@ -245,8 +248,9 @@ bool TDataBackup::GbakRestore(const std::string& FArquivoFBK, const std::string&
     const TRotaGbak rota = EscolheRotaGbak(conexao, ComputadorServidor()) == TRotaGbak::Servico ? TRotaGbak::Servico
                                                                                                 : TRotaGbak::Arquivo;
     if (rota == TRotaGbak::Servico) log.Value("GBak pelo serviço do servidor", EnderecoServidor(*conexao));
-    if (!ExecutaGbak(log, {gbak, ArgumentosGbak("-R", rota, conexao, parcial.Path(), CaminhoGbak(FArquivoFBK)),
-                           LoginGbak(FArquivoFDB)}))
+    if (!ExecutaGbakComProgresso(
+            log, {gbak, ArgumentosGbak("-R", rota, conexao, parcial.Path(), CaminhoGbak(FArquivoFBK)), LoginGbak(FArquivoFDB)},
+            parcial.Path()))
       return false;
 
     // A file that appeared at the target meanwhile is never replaced.
@@ -264,7 +268,8 @@ bool TDataBackup::DumpPeloServidor(const LogScope& log, const std::string& gbak,
   const std::vector<std::pair<std::string, std::string>> login = LoginGbak(banco);
   if (rota == TRotaGbak::Rede) {
     log.Value("GBak pelo servidor", EnderecoServidor(conexao));
-    return ExecutaGbak(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, parcial.Path()), login});
+    return ExecutaGbakComProgresso(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, parcial.Path()), login},
+                                   parcial.Path());
   }
   log.Value("GBak pelo serviço do servidor", EnderecoServidor(conexao));
   // The server's own process writes the file, so it goes where the server may write:
@@ -278,12 +283,24 @@ bool TDataBackup::DumpPeloServidor(const LogScope& log, const std::string& gbak,
     log.Error(reservado.Message());
     return false;
   }
-  if (!ExecutaGbak(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, servidor.Path()), login})) return false;
+  if (!ExecutaGbakComProgresso(log, {gbak, ArgumentosGbak("-B", rota, &conexao, banco, servidor.Path()), login},
+                               servidor.Path()))
+    return false;
   if (const Result trazido = TrazDoServidor(servidor.Path(), parcial); !trazido) {
     log.Error(trazido.Message());
     return false;
   }
   return true;
+}
+
+bool TDataBackup::ExecutaGbakComProgresso(const LogScope& log, ProcessRequest pedido, const std::string& saida) {
+  pedido.ProgressEveryMs = FIntervaloProgressoMs;
+  pedido.Progress = [&log, &saida] {
+    const std::int64_t bytes = std::max<std::int64_t>(TamanhoArquivo(saida), 0);
+    log.Value("Progresso do GBak", bytes);
+    NotifyStatus("GBak em andamento: " + std::to_string(bytes) + " bytes gravados");
+  };
+  return ExecutaGbak(log, pedido);
 }
 
 std::string TDataBackup::LocalGbak(const LogScope& log) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -176,8 +177,11 @@ bool ReadAvailable(int fd, std::string* sink, std::string& tail) {
 // Empties stdout and stderr together, so a child blocked on a full pipe never waits on
 // us. Stops when both pipes end or, with a pidfd, when the child has ended and its pipes
 // are empty: a grandchild that keeps them open cannot hold the caller.
-void Drain(Pipe& out, Pipe& err, int pidFd, bool capture, ProcessResult& result) {
-  std::string* outSink = capture ? &result.StdOut : nullptr;
+void Drain(Pipe& out, Pipe& err, int pidFd, const ProcessRequest& request, ProcessResult& result) {
+  using Clock = std::chrono::steady_clock;
+  std::string* outSink = request.CaptureStdOut ? &result.StdOut : nullptr;
+  const auto every = std::chrono::milliseconds(std::max(request.ProgressEveryMs, 1));
+  Clock::time_point nextProgress = Clock::now() + every;
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[3];
@@ -185,10 +189,17 @@ void Drain(Pipe& out, Pipe& err, int pidFd, bool capture, ProcessResult& result)
     if (outOpen) fds[count++] = {out.Read.Get(), POLLIN, 0};
     if (errOpen) fds[count++] = {err.Read.Get(), POLLIN, 0};
     if (pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
-    if (::poll(fds, count, -1) < 0) {
+    int wait = -1;
+    if (request.Progress) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextProgress - Clock::now()).count();
+      wait = static_cast<int>(std::max<long long>(left, 0));
+    }
+    const int ready = ::poll(fds, count, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+
     bool childEnded = false;
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
@@ -200,6 +211,10 @@ void Drain(Pipe& out, Pipe& err, int pidFd, bool capture, ProcessResult& result)
       if (outOpen) ReadAvailable(out.Read.Get(), outSink, result.StdOutTail);
       if (errOpen) ReadAvailable(err.Read.Get(), nullptr, result.StdErrTail);
       break;
+    }
+    if (request.Progress && Clock::now() >= nextProgress) {
+      nextProgress = Clock::now() + every;
+      request.Progress();
     }
   }
   KeepTail(result.StdOutTail);
@@ -253,7 +268,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   err.Write.Reset();
 
   UniqueFd pidFd(OpenPidFd(pid));
-  Drain(out, err, pidFd.Get(), request.CaptureStdOut, result);
+  Drain(out, err, pidFd.Get(), request, result);
   Reap(pid, result);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ struct ProcessRequest {
   std::vector<std::pair<std::string, std::string>> Environment;
   // Keep the child's stdout in ProcessResult::StdOut; otherwise it is read and dropped.
   bool CaptureStdOut = false;
+  // Called on the calling thread every ProgressEveryMs while the child runs (a long
+  // dump must not look hung); never after the child has ended.
+  std::function<void()> Progress = nullptr;
+  int ProgressEveryMs = 10000;
 };
 
 struct ProcessResult {

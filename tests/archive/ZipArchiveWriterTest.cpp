@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -250,6 +252,21 @@ TEST_F(ZipArchiveWriterTest, NoFilesMakeAValidEmptyArchive) {
     EXPECT_TRUE(test.Succeeded()) << test.StdOut << test.StdErrTail;
     EXPECT_EQ(ReadWithLibzip(Archive), Contents{});
   }
+}
+
+// A large archive reports its bytes so far while it is written, never more than it wrote.
+TEST_F(ZipArchiveWriterTest, ProgressReportsTheBytesWrittenSoFar) {
+  const std::vector<std::string> files = MakeInputs({{"DADOS.FBK", RandomBytes(16 * kMiB, 7)}});
+  std::vector<std::uint64_t> reports;
+  ZipOptions options;
+  options.ProgressEveryMs = 1;
+  options.Progress = [&reports](std::uint64_t bytes) { reports.push_back(bytes); };
+  std::string error;
+  ASSERT_TRUE(WriteZipArchive(Archive, files, error, options)) << error;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_GT(reports.front(), 0u);
+  EXPECT_LE(reports.back(), fs::file_size(Archive));
 }
 
 TEST_F(ZipArchiveWriterTest, ArchiveIsReadableByItsOwnerOnlyWhateverTheUmask) {

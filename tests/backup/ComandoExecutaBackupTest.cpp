@@ -77,8 +77,9 @@ class ComandoExecutaBackupTest : public SessionFixture {
   }
   void Mark() { FMark = Log().size(); }
 
-  bool Executa(const Argumentos& a) {
+  bool Executa(const Argumentos& a, int intervaloProgressoMs = 10000) {
     TDataBackup backup(nullptr, &Session);
+    backup.FIntervaloProgressoMs = intervaloProgressoMs;
     return backup.ComandoExecutaBackup(a.caminho, a.arquivo, a.dados, a.xml, a.externo, a.extCaminho, a.email,
                                        a.endereco, a.idConfig, a.nuvem);
   }
@@ -553,6 +554,14 @@ TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
   for (const Case& c : cases) {
     if (!Run(c)) GTEST_SKIP() << "this process may not mount a file system";
   }
+}
+
+// A long dump reports the bytes gbak has written so far, so the run never looks hung.
+TEST_F(ComandoExecutaBackupTest, ALongDumpReportsItsProgress) {
+  Parametro("BackupGbakExec", Script("gbak-lento", "printf 12345 > \"$out\"; sleep 1; printf 6789 >> \"$out\""));
+  const std::string semana = Documentos.Path() + "Backup/Semana/";
+  ASSERT_TRUE(Executa({semana, "Terça"}, 200)) << Log();
+  EXPECT_NE(Log().find("-Progresso do GBak = 5;"), std::string::npos) << Log();
 }
 
 // A crash leaves the service's temporaries in the dump folder; the archiver must not

@@ -180,6 +180,17 @@ TEST(ProcessRunnerTest, ReturnsWhenTheChildEndsThoughAGrandchildHoldsItsPipes) {
   EXPECT_EQ(kill(-group, SIGTERM), 0);
 }
 
+// A long child must not look hung: the caller hears from it at the interval asked.
+TEST(ProcessRunnerTest, ProgressIsCalledWhileTheChildRunsAndNotAfter) {
+  ProcessRequest request{"/bin/sh", {"-c", "sleep 1"}, {}};
+  int calls = 0;
+  request.Progress = [&calls] { ++calls; };
+  request.ProgressEveryMs = 100;
+  EXPECT_TRUE(RunProcess(request).Succeeded());
+  EXPECT_GE(calls, 5);
+  EXPECT_LE(calls, 11);
+}
+
 // 'Z' for a zombie, 0 when the process is gone.
 char ProcessState(pid_t pid) {
   const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
