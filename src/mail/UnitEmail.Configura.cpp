@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "common/IniFile.h"
 #include "common/TextHelpers.h"
+#include "mail/MailFallback.h"
 #include "mail/UnitEmail.Data.h"
 #include "runtime/ConfigIni.h"
 #include "runtime/LogLines.h"
@@ -53,17 +55,21 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
 
   const bool completa = !Blank(FMail.Account.Username) && !Blank(FMail.Account.Password);
   if (!completa && FPadraoSeEmBranco) {
-    // The fallback account comes from the settings files only: nothing is built into the
-    // program. Segredos.ini, private to the service, keeps the password out of Config.ini.
+    // The fallback account comes from the settings files, else from the maker's build.
+    // Segredos.ini, private to the service, keeps the password out of Config.ini.
     const std::optional<IniFile> segredos = AbreArquivoSegredos();
-    const auto padrao = [&segredos](const char* chave) {
-      if (segredos && segredos->ValueExists("EmailPadrao", chave))
-        return segredos->ReadString("EmailPadrao", chave, "");
-      return ParametroIni("EmailPadrao", chave, "", false);
-    };
-    const std::string endereco = padrao("Endereco");
-    const std::string host = padrao("Host");
-    const std::string senha = padrao("Senha");
+    const IniFile config(ArquivoConfigIni());
+    const TContaPadrao conta = EscolheContaPadrao(
+        [&](const char* chave) -> std::optional<std::string> {
+          if (segredos && segredos->ValueExists("EmailPadrao", chave))
+            return segredos->ReadString("EmailPadrao", chave, "");
+          if (config.ValueExists("EmailPadrao", chave)) return config.ReadString("EmailPadrao", chave, "");
+          return std::nullopt;
+        },
+        ContaPadraoDaCompilacao());
+    const std::string& endereco = conta.Endereco;
+    const std::string& host = conta.Host;
+    const std::string& senha = conta.Senha;
     if (Blank(endereco) || Blank(host) || senha.empty()) {
       log.Line("-Conta de email padrão não configurada;");
       return false;
@@ -74,7 +80,7 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
     FMail.From = endereco;
     FMail.Account.Password = senha;
     FMail.Account.Host = host;
-    const int porta = std::atoi(padrao("Porta").c_str());
+    const int porta = std::atoi(conta.Porta.c_str());
     FMail.Account.Port = porta > 0 ? porta : 465;
     FMail.Account.SetSSL = true;
     FMail.Account.SetTLS = true;
