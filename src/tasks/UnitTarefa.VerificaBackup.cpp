@@ -65,11 +65,9 @@ std::string BuscaConfiguracao(int idConfigBackup) {
          id + ") = " + id + ") ";
 }
 
-// The row and its parameters; false at the first write that failed.
-bool RegistraBackup(const TPasso& passo, TTipoAgendamento tipo, TDateTime momento, const TParametrosBackup& p) {
+// The parameters of row id; false at the first write that failed.
+bool RegistraParametros(const TPasso& passo, int id, const TParametrosBackup& p) {
   TDataTarefa& t = passo.Tarefa;
-  int id = 0;
-  if (!t.RegistraAgendamento(id, passo.IdEquipamento, ttaBackup, tipo, cmdBackupExecutar, momento, 0)) return false;
   return t.RegistraAgendamentoParametroString(id, "CAMINHO", p.Caminho) &&
          t.RegistraAgendamentoParametroString(id, "ARQUIVO", p.Arquivo) &&
          t.RegistraAgendamentoParametroInteger(id, "DADOS", p.Dados) &&
@@ -81,6 +79,13 @@ bool RegistraBackup(const TPasso& passo, TTipoAgendamento tipo, TDateTime moment
          t.RegistraAgendamentoParametroInteger(id, "ID_CONFIGBACKUP", p.IdConfigBackup) &&
          t.RegistraAgendamentoParametroInteger(
              id, "NUVEM", passo.Sessao.Parametros().Parametro("CheckTarefaBackupNuvem", 1).AsInteger());
+}
+
+// The row and its parameters; false at the first write that failed.
+bool RegistraBackup(const TPasso& passo, TTipoAgendamento tipo, TDateTime momento, const TParametrosBackup& p) {
+  int id = 0;
+  return passo.Tarefa.RegistraAgendamento(id, passo.IdEquipamento, ttaBackup, tipo, cmdBackupExecutar, momento, 0) &&
+         RegistraParametros(passo, id, p);
 }
 
 TParametrosBackup ParametrosDaConfiguracao(TRowSet& config) {
@@ -143,6 +148,15 @@ std::string PastaBackupDiario(TDataSession& sessao) {
   return documentos + NomeArquivoSeguro(sessao.Empresa().Nome()) + "/Backup/Semana/";
 }
 
+// The daily row's parameters as VerificaBackupDiario writes them.
+TParametrosBackup ParametrosDiario(TDataSession& sessao) {
+  TParametrosBackup p;
+  p.Arquivo = DiaSemanaExtenso();
+  p.Caminho = PastaBackupDiario(sessao);
+  p.Dados = 1;
+  return p;
+}
+
 // True when today's row exists or was written whole.
 bool VerificaBackupDiario(const TPasso& passo) {
   const LogScope& log = passo.Log;
@@ -157,11 +171,7 @@ bool VerificaBackupDiario(const TPasso& passo) {
     return true;
   }
   const TDateTime momento = MillisecondsToDateTime(DateTimeToMilliseconds(Now()) + 60000);
-  TParametrosBackup p;
-  p.Arquivo = DiaSemanaExtenso();
-  p.Caminho = PastaBackupDiario(passo.Sessao);
-  p.Dados = 1;
-  return RegistraBackup(passo, tagDiario, momento, p);
+  return RegistraBackup(passo, tagDiario, momento, ParametrosDiario(passo.Sessao));
 }
 
 }  // namespace
@@ -198,5 +208,29 @@ bool TDataTarefa::VerificaTarefasBackup() {
   } catch (const std::exception& e) {
     log.Error(e.what());
     return false;
+  }
+}
+
+int AgendaBackupAvulso(TDataTarefa& tarefa) {
+  LogScope log(tarefa.Name(), "AgendaBackupAvulso");
+  try {
+    if (!tarefa.GetSessao()) return 0;
+    TDataSession& sessao = *tarefa.GetSessao();
+    const TPasso passo{tarefa, sessao, log, sessao.Equipamento().EquiptoPC.IdEquipamento};
+    const auto backup = std::make_unique<TDataBackup>(&tarefa, &sessao);
+    TRowSet& config = backup->CdsConfigBackup;
+    SelectSQL(config, backup->QryConfigBackup,
+              "SELECT FIRST 1 * FROM CONFIG_BACKUP WHERE TIPO IN (1, 2) ORDER BY ID_CONFIGBACKUP; ");
+    const TParametrosBackup p = config.IsEmpty() ? ParametrosDiario(sessao) : ParametrosDaConfiguracao(config);
+    log.Value("ID_CONFIGBACKUP", p.IdConfigBackup);
+    int id = 0;
+    if (!tarefa.RegistraAgendamento(id, passo.IdEquipamento, ttaBackup, tagUnico, cmdBackupExecutar, Now(), 0))
+      return 0;
+    if (!RegistraParametros(passo, id, p)) return 0;
+    log.Result("Sim");
+    return id;
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return 0;
   }
 }

@@ -7,6 +7,8 @@
 #include "common/DateTime.h"
 #include "schedule/UnitTarefa.Tipos.h"
 
+class TDataTarefa;
+
 // What sets the monthly backup rows apart from the weekly ones in the schedule
 // generation (TDataTarefa::VerificaTarefasBackup): which CONFIG_BACKUP rows a pass
 // selects, the moment a row's DIA and HORA denote, and how its schedule row is found.
@@ -34,3 +36,10 @@ TPeriodoBackup PeriodoBackupMensal();
 // The current week, Monday to Sunday: DIA 2 to 7 are Monday to Saturday, DIA 1 is the
 // Sunday that ends the week.
 TPeriodoBackup PeriodoBackupSemanal();
+
+// Queues a backup of this computer for now: a one-shot (tagUnico) cmdBackupExecutar row
+// with the parameters the generation writes for the first configuration it selects
+// (CONFIG_BACKUP TIPO 1 or 2, lowest ID_CONFIGBACKUP), or, with none, those of the daily
+// row. The executor runs it at its next tick by its own rules. Returns the row's
+// identifier; 0 when a write failed (logged), nothing undone.
+int AgendaBackupAvulso(TDataTarefa& tarefa);
