@@ -1,15 +1,21 @@
 #include "service/DatabaseCommands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/Utf8Text.h"
 #include "mail/UnitEmail.Data.h"
+#include "service/StatusReport.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "tasks/UnitTarefa.Data.h"
+#include "tasks/UnitTarefa.Situacao.h"
+#include "tasks/UnitTarefa.VerificaBackup.h"
 
 namespace {
 
@@ -51,9 +57,25 @@ class SessaoDoComando {
     }
   }
 
+  // The same, tried again for about 5 s while another engine of this computer holds the
+  // local database file: a running service's tick does, briefly, once a minute.
+  std::string IniciaAguardando() {
+    std::string causa = Inicia();
+    for (int tentativa = 1; tentativa < 10 && Ocupado(causa); ++tentativa) {
+      FSessao.SessionStop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      causa = Inicia();
+    }
+    return causa;
+  }
+
   TDataSession& Sessao() { return FSessao; }
 
  private:
+  static bool Ocupado(const std::string& causa) {
+    return causa.find("already opened") != std::string::npos || causa.find("lock") != std::string::npos;
+  }
+
   TDataSession FSessao;
   TDataSession* FAnterior;
 };
@@ -119,6 +141,12 @@ int EmailTeste(TDataSession& sessao, const std::string& endereco, std::ostream& 
   return 0;
 }
 
+int Status(TDataSession& sessao, bool json, std::ostream& out) {
+  const TStatusReport status = LeStatus(sessao);
+  out << (json ? JsonStatus(status) : TextoStatus(status));
+  return status.Ok() ? 0 : 1;
+}
+
 }  // namespace
 
 bool ParametroSecreto(const std::string& nome) {
@@ -129,9 +157,10 @@ bool ParametroSecreto(const std::string& nome) {
 }
 
 std::optional<int> RunDatabaseSwitches(const TServiceSwitches& switches, std::ostream& out, std::ostream& err) {
-  if (!switches.Parametro && !switches.Parametros && !switches.EmailTeste) return std::nullopt;
+  if (!switches.Parametro && !switches.Parametros && !switches.EmailTeste && !switches.Status) return std::nullopt;
   SessaoDoComando comando;
-  if (const std::string causa = comando.Inicia(); !causa.empty()) {
+  // STATUS is what a monitor runs beside the service: it waits out a tick's hold.
+  if (const std::string causa = switches.Status ? comando.IniciaAguardando() : comando.Inicia(); !causa.empty()) {
     err << "TirselSvcBackup: " << causa << "\n";
     return 1;
   }
@@ -139,7 +168,62 @@ std::optional<int> RunDatabaseSwitches(const TServiceSwitches& switches, std::os
     TDataSession& sessao = comando.Sessao();
     if (switches.Parametro) return Parametro(sessao, *switches.Parametro, out, err);
     if (switches.Parametros) return ListaParametros(sessao, out);
+    if (switches.Status) return Status(sessao, switches.Json, out);
     return EmailTeste(sessao, *switches.EmailTeste, out, err);
+  } catch (const std::exception& e) {
+    err << "TirselSvcBackup: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int AgendaBackup(std::ostream& out, std::ostream& err) {
+  SessaoDoComando comando;
+  if (const std::string causa = comando.IniciaAguardando(); !causa.empty()) {
+    err << "TirselSvcBackup: " << causa << "\n";
+    return 0;
+  }
+  try {
+    TDataTarefa tarefa(nullptr, &comando.Sessao());
+    const int id = AgendaBackupAvulso(tarefa);
+    if (id == 0) {
+      err << "TirselSvcBackup: backup não agendado; o log do dia diz por quê\n";
+      return 0;
+    }
+    out << "Backup agendado: agendamento " << id << "\n";
+    return id;
+  } catch (const std::exception& e) {
+    err << "TirselSvcBackup: backup não agendado: " << e.what() << "\n";
+    return 0;
+  }
+}
+
+int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err) {
+  SessaoDoComando comando;
+  if (const std::string causa = comando.Inicia(); !causa.empty()) {
+    err << "TirselSvcBackup: " << causa << "\n";
+    return 1;
+  }
+  try {
+    TDataSession& sessao = comando.Sessao();
+    const std::optional<TSituacaoLinha> linha = LeSituacaoLinha(sessao, idAgendamento);
+    const std::string nome = "Agendamento " + std::to_string(idAgendamento);
+    if (!linha) {
+      err << "TirselSvcBackup: " << nome << " não encontrado\n";
+      return 1;
+    }
+    if (linha->Executada()) {
+      out << nome << ": executado";
+      if (const std::optional<TSituacaoArquivo> arquivo = LeArquivoDaLinha(sessao, *linha))
+        out << ", " << arquivo->Caminho
+            << (arquivo->Tamanho ? " (" + std::to_string(*arquivo->Tamanho) + " bytes)" : std::string(" (ausente)"));
+      out << "\n";
+      return 0;
+    }
+    if (linha->Falhou())
+      out << nome << ": com falha, " << linha->Tentativas << " tentativa(s)\n";
+    else
+      out << nome << ": pendente, o ciclo executou antes outra tarefa\n";
+    return 1;
   } catch (const std::exception& e) {
     err << "TirselSvcBackup: " << e.what() << "\n";
     return 1;

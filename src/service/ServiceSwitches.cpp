@@ -27,6 +27,8 @@ bool SetSwitch(TServiceSwitches& switches, const std::string& word) {
       {"ONCE", &TServiceSwitches::Once},       {"HELP", &TServiceSwitches::Help},
       {"H", &TServiceSwitches::Help},          {"?", &TServiceSwitches::Help},
       {"VERSION", &TServiceSwitches::Version}, {"PARAMETROS", &TServiceSwitches::Parametros},
+      {"STATUS", &TServiceSwitches::Status},   {"JSON", &TServiceSwitches::Json},
+      {"BACKUP", &TServiceSwitches::Backup},
   };
   for (const Flag& flag : Flags)
     if (Is(word, flag.Name)) {
@@ -56,6 +58,7 @@ int Report(bool ok, const std::string& done, const std::string& error, const TSe
 
 TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments) {
   TServiceSwitches switches;
+  std::string json;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool marked = argument.size() > 1 && (argument[0] == '-' || argument[0] == '/');
@@ -80,8 +83,12 @@ TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments)
         switches.Unknown.push_back(argument);
     } else if (!marked || !SetSwitch(switches, word)) {
       switches.Unknown.push_back(argument);
+    } else if (Is(word, "JSON")) {
+      json = argument;
     }
   }
+  // JSON is a form of the STATUS report only: alone it would be silently ignored.
+  if (switches.Json && !switches.Status) switches.Unknown.push_back(json);
   return switches;
 }
 
@@ -112,6 +119,9 @@ std::string TextoAjuda() {
          "  -PARAMETRO <nome>=<valor>  grava o parâmetro, que vale a partir do próximo ciclo\n"
          "  -PARAMETROS                lista os parâmetros, \"nome = valor\" (senhas como ***)\n"
          "  -EMAILTESTE <endereço>     envia a mensagem de teste da conta de email ao endereço\n"
+         "  -STATUS [-JSON]            último backup de cada base, próximas tarefas, falhas, nuvem, email e log\n"
+         "                             (status 1 quando o último backup de uma base falhou; -JSON: num objeto JSON)\n"
+         "  -BACKUP                    agenda um backup para agora; sem o serviço rodando, executa-o já\n"
          "  -FOREGROUND                roda o serviço neste terminal, com o log na tela\n"
          "  -ONCE                      roda um ciclo agora e sai (status 1 quando ele falhou)\n";
 }
@@ -126,7 +136,8 @@ std::optional<int> RunCommandSwitches(const TServiceSwitches& switches, const st
     for (const std::string& argument : switches.Unknown)
       err << "TirselSvcBackup: argumento desconhecido: " << argument << "\n";
     err << "Uso: TirselSvcBackup [-INSTALL | -UNINSTALL | -PAUSE | -CONTINUE | -PARAMETRO <nome>[=<valor>] | "
-           "-PARAMETROS | -EMAILTESTE <endereço> | -FOREGROUND | -ONCE]; -HELP explica cada um\n";
+           "-PARAMETROS | -EMAILTESTE <endereço> | -STATUS [-JSON] | -BACKUP | -FOREGROUND | -ONCE]; "
+           "-HELP explica cada um\n";
     return 2;
   }
   if (switches.Help) {

@@ -26,6 +26,12 @@
 //   PARAMETROS    lists every parameter, "nome = valor", sorted by name
 //   EMAILTESTE <endereço>
 //                 sends the mail account's test message to the address
+//   STATUS        reports the last backup of each database, the rows ahead, today's
+//                 failures, the cloud upload under way, the mail account and the log
+//                 folder; status 1 when the last backup row of a database failed
+//   JSON          with STATUS: the same as one JSON object
+//   BACKUP        queues a backup of this computer for now; with no instance running,
+//                 runs one tick at once as ONCE does
 //   FOREGROUND    runs the service loop in this terminal, logging to it too
 //   ONCE          runs one tick now and exits, with status 1 when the tick failed
 struct TServiceSwitches {
@@ -39,6 +45,9 @@ struct TServiceSwitches {
   bool Parametros = false;
   bool Foreground = false;
   bool Once = false;
+  bool Status = false;
+  bool Json = false;
+  bool Backup = false;
   std::string Root;
   // The values of PARAMETRO and EMAILTESTE, when given.
   std::optional<std::string> Parametro;

@@ -1,10 +1,11 @@
 // Entry point of the backup service: the command switches (help, version, install,
 // uninstall, pause, continue), the operator's commands on the database (parameters, a
-// test mail), one tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the
-// service under systemd.
+// test mail, the status report), a backup on demand (BACKUP), one tick for operators
+// (ONCE), the loop in a terminal (FOREGROUND), or the service under systemd.
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "common/Clock.h"
@@ -34,12 +35,19 @@ int main(int argc, char** argv) {
   if (auto status = RunCommandSwitches(switches, ExecutavelPath(), ArquivoInstancia(), std::cout, std::cerr))
     return *status;
   if (auto status = RunDatabaseSwitches(switches, std::cout, std::cerr)) return *status;
+  const int backup = switches.Backup ? AgendaBackup(std::cout, std::cerr) : 0;
+  if (switches.Backup && backup == 0) return 1;
 
   // One instance at a time: two backups of the same databases must never overlap, and
   // PAUSE and CONTINUE find the running one through this file.
   TInstanceFile instance(ArquivoInstancia());
   std::string error;
   if (!instance.Acquire(error)) {
+    // The running instance carries the queued row out at its next tick, by its own rules.
+    if (const pid_t pid = RunningInstance(ArquivoInstancia()); switches.Backup && pid != 0) {
+      std::cout << "O serviço em execução (processo " << pid << ") o executa no próximo ciclo\n";
+      return 0;
+    }
     std::cerr << "TirselSvcBackup: " << error << "\n";
     return 1;
   }
@@ -47,11 +55,26 @@ int main(int argc, char** argv) {
   if (switches.Foreground) EspelhaLogNoTerminal(true);
   fb::DeclineShutdownOnSignals();
 
-  TTirselBackup service;
-  const int status = switches.Once ? RunOnce(service) : RunServiceLoop(service);
-  if (switches.Once) {
-    const std::string log = ArquivoLog(Now());
-    std::cout << ResumoOnce(service.TickFalhou(), log) << "\n" << "Log: " << log << "\n";
+  const bool once = switches.Once || switches.Backup;
+  int status = 0;
+  bool tickFalhou = false;
+  {
+    TTirselBackup service;
+    status = once ? RunOnce(service) : RunServiceLoop(service);
+    tickFalhou = service.TickFalhou();
   }
+  if (!once) return status;
+  const std::string log = ArquivoLog(Now());
+  std::string resumo;
+  if (switches.Backup) {
+    // The tick runs the earliest due row, which need not be the one queued here: that one
+    // is looked up, in a session of its own now that the service's is gone.
+    status = std::max(status, RelataBackup(backup, std::cout, std::cerr));
+    resumo = ResumoOnce(status != 0, log);
+    resumo.replace(resumo.find("-ONCE"), 5, "-BACKUP");
+  } else {
+    resumo = ResumoOnce(tickFalhou, log);
+  }
+  std::cout << resumo << "\n" << "Log: " << log << "\n";
   return status;
 }

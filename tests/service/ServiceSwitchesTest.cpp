@@ -22,7 +22,8 @@ std::string Flags(const TServiceSwitches& s) {
        {std::pair{s.Help, "HELP"}, std::pair{s.Version, "VERSION"}, std::pair{s.Install, "INSTALL"},
         std::pair{s.Uninstall, "UNINSTALL"}, std::pair{s.Silent, "SILENT"}, std::pair{s.Pause, "PAUSE"},
         std::pair{s.Continue, "CONTINUE"}, std::pair{s.Parametros, "PARAMETROS"},
-        std::pair{s.Foreground, "FOREGROUND"}, std::pair{s.Once, "ONCE"}})
+        std::pair{s.Foreground, "FOREGROUND"}, std::pair{s.Once, "ONCE"}, std::pair{s.Status, "STATUS"},
+        std::pair{s.Json, "JSON"}, std::pair{s.Backup, "BACKUP"}})
     if (on) text += std::string(text.empty() ? "" : " ") + name;
   return text;
 }
@@ -46,6 +47,11 @@ TEST(ServiceSwitches, AWordAfterADashOrSlashInAnyCaseIsASwitch) {
       {{"-HELP", "--help", "/?", "-h"}, "HELP", "", {}},
       {{"--Version"}, "VERSION", "", {}},
       {{"/parametros"}, "PARAMETROS", "", {}},
+      {{"-status"}, "STATUS", "", {}},
+      {{"/JSON", "-Status"}, "STATUS JSON", "", {}},
+      {{"-BACKUP"}, "BACKUP", "", {}},
+      // JSON only shapes the STATUS report.
+      {{"/Json"}, "JSON", "", {"/Json"}},
       {{"-install", "-root=/tmp/imagem"}, "INSTALL", "/tmp/imagem", {}},
       {{"/ROOT=/a=b"}, "", "/a=b", {}},
       {{"install", "--install", "-", "/", "-installx", "-root=", "/tmp/x", "--", "--h", "-help=1"}, "", "",
