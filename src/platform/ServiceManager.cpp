@@ -144,12 +144,22 @@ TSystemdUnit::TSystemdUnit(std::string root) : FRoot(std::move(root)) {
 std::string TSystemdUnit::UnitPath() const { return FRoot + UnitFolder + UnitName; }
 std::string TSystemdUnit::WantsPath() const { return FRoot + UnitFolder + "multi-user.target.wants/" + UnitName; }
 
+// A root that is not there is a mistyped one: making it would bury the unit where no
+// system looks.
+bool TSystemdUnit::RootExists(std::string& error) const {
+  std::error_code ec;
+  if (RealSystem() || fs::is_directory(FRoot, ec)) return true;
+  error = "A pasta raiz " + FRoot + " não existe";
+  return false;
+}
+
 bool TSystemdUnit::Install(const std::string& executable, std::string& error) const {
   // A line break in the path would end ExecStart and start a line of its own in the unit.
   if (executable.empty() || executable.front() != '/' || HasControlCharacter(executable)) {
     error = "Caminho do executável inválido para o serviço: " + executable;
     return false;
   }
+  if (!RootExists(error)) return false;
   // A unit whose user or group is missing would fail at every start (status 217/USER,
   // 216/GROUP); under a root the accounts are the image's, not this system's.
   if (RealSystem()) {
@@ -174,6 +184,7 @@ bool TSystemdUnit::Install(const std::string& executable, std::string& error) co
 }
 
 bool TSystemdUnit::Uninstall(std::string& error) const {
+  if (!RootExists(error)) return false;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(UnitPath()))) {
     error = "O serviço " + std::string(ServiceName) + " não está instalado (" + UnitPath() + ")";

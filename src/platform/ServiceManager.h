@@ -26,9 +26,9 @@ std::string SystemdUnitText(const std::string& executable);
 //
 // An empty root is the running system: the unit goes to /etc/systemd/system/ and
 // systemctl is run (daemon-reload, enable, disable). Any other root stands for "/" of a
-// system that is not running (an image, a test): the files are written under it, the
-// boot link that "systemctl enable" would make is made by hand, and systemctl is never
-// run.
+// system that is not running (an image, a test): it must exist, the files are written
+// under it, the boot link that "systemctl enable" would make is made by hand, and
+// systemctl is never run.
 class TSystemdUnit {
  public:
   explicit TSystemdUnit(std::string root = "");
@@ -41,14 +41,15 @@ class TSystemdUnit {
   // Writes the unit whole (a reader never sees half a file; an installed unit is
   // replaced) and enables it; it does not start the service. False, with error set, when
   // a step failed; the unit file may then be in place without being enabled. Nothing is
-  // written on the running system when ServiceUser or FirebirdGroup does not exist (the
-  // error then says how to make them).
+  // written when the root does not exist, nor on the running system when ServiceUser or
+  // FirebirdGroup does not exist (the error then says how to make them).
   bool Install(const std::string& executable, std::string& error) const;
   // Disables the unit and removes its file. False, with error set, when it was not
-  // installed or a step failed.
+  // installed, the root does not exist or a step failed.
   bool Uninstall(std::string& error) const;
 
  private:
   bool RealSystem() const { return FRoot.empty(); }
+  bool RootExists(std::string& error) const;
   std::string FRoot;
 };

@@ -169,4 +169,17 @@ TEST_F(ServiceManagerTest, RefusesPathsThatCannotStandInAUnitAndRootsThatCannotB
   EXPECT_NE(error, "");
 }
 
+// A mistyped root is refused, not made: the unit would lie where no system looks.
+TEST_F(ServiceManagerTest, ARootThatDoesNotExistIsRefusedAndNothingIsMade) {
+  const std::string missing = Folder.Path() + "imagem";
+  const TSystemdUnit unit(missing);
+  std::string error;
+  EXPECT_FALSE(unit.Install("/opt/tirsel/Servico/TirselSvcBackup", error));
+  EXPECT_EQ(error, "A pasta raiz " + missing + " não existe");
+  error.clear();
+  EXPECT_FALSE(unit.Uninstall(error));
+  EXPECT_EQ(error, "A pasta raiz " + missing + " não existe");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 }  // namespace

@@ -103,6 +103,10 @@ TEST(ServiceSwitches, TheProgramNameIsNoArgument) {
 
 class ServiceSwitchesCommand : public ::testing::Test {
  protected:
+  static std::string MadeFolder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    return path;
+  }
   std::optional<int> Run(const std::vector<std::string>& args) {
     Out.str("");
     Err.str("");
@@ -110,7 +114,8 @@ class ServiceSwitchesCommand : public ::testing::Test {
   }
 
   TempFolder Folder;
-  std::string Root = Folder.Path() + "root";
+  // An image's root: it exists, as -INSTALL -ROOT= requires.
+  std::string Root = MadeFolder(Folder.Path() + "root");
   std::string Executable = "/opt/Tirsel/Mercatil/Servico/TirselSvcBackup";
   std::string InstanceFile = Folder.Path() + "TirselSvcBackup.pid";
   TSystemdUnit Unit{Root};
@@ -170,12 +175,12 @@ TEST_F(ServiceSwitchesCommand, TheOtherSwitchesLeaveTheRunToTheCaller) {
                                              {"-PARAMETRO", "BackupModo=1"},
                                              {"-EMAILTESTE", "dono@loja.com.br"}})
     EXPECT_EQ(Run(args), std::nullopt) << ::testing::PrintToString(args);
-  EXPECT_FALSE(fs::exists(Root));
+  EXPECT_FALSE(fs::exists(Unit.UnitPath()));
 }
 
 TEST_F(ServiceSwitchesCommand, AMistypedCommandLineRunsNothingAndWinsOverEveryOtherSwitch) {
   EXPECT_EQ(Run({"-INSTALL", "-ROOT=" + Root, "-HELP", "-instal"}), 2);
-  EXPECT_FALSE(fs::exists(Root));
+  EXPECT_FALSE(fs::exists(Unit.UnitPath()));
   EXPECT_EQ(Out.str(), "");
   EXPECT_EQ(Err.str().rfind("TirselSvcBackup: argumento desconhecido: -instal\nUso: TirselSvcBackup [", 0), 0u)
       << Err.str();
