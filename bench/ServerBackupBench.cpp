@@ -22,9 +22,6 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +43,7 @@
 #include "DatabaseDefaults.h"
 #include "FirebirdDatabase.h"
 #include "InstallTree.h"
+#include "LocalServer.h"
 #include "RetailDatabase.h"
 #include "platform/ProcessRunner.h"
 #include "session/db/TConnection.h"
@@ -56,7 +54,6 @@ namespace {
 
 constexpr const char* kGbak = "/usr/bin/gbak";
 constexpr const char* kServerProgram = "/usr/sbin/firebird";
-constexpr const char* kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
 constexpr const char* kServerLock = "/tmp/tirsel-test-firebird-server.lock";
 constexpr double kTarget = 1.2;
 
@@ -75,39 +72,8 @@ std::string ReadText(const std::string& path, std::uintmax_t from = 0) {
 }
 
 // The installation writes ISC_PASSWORD="..." into its password file.
-std::string InstalledPassword() {
-  std::ifstream in(kPasswordFile);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("ISC_PASSWORD=", 0) == 0) {
-      std::string value = line.substr(13);
-      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-      return value;
-    }
-  return {};
-}
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
 
 // A process's CPU time and the bytes it passed through read and write calls (page cache
 // included), from /proc.
@@ -159,8 +125,8 @@ MachineCpu MachineNow() {
 // round. It dies with this process (also when this one is killed).
 class Server {
  public:
-  Server() : FPort(FreePort()), FPassword(InstalledPassword()) {
-    if (FPassword.empty()) throw std::runtime_error(std::string("no SYSDBA password in ") + kPasswordFile);
+  Server() : FPort(demo::FreeLoopbackPort()), FPassword(demo::InstalledPassword()) {
+    if (FPassword.empty()) throw std::runtime_error(std::string("no SYSDBA password in ") + demo::InstalledPasswordFile);
     FLock = open(kServerLock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FLock < 0) throw std::runtime_error(std::string("cannot open ") + kServerLock);
     if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
@@ -182,8 +148,9 @@ class Server {
       close(FLock);
       throw std::runtime_error(std::string("cannot start ") + kServerProgram);
     }
-    for (int i = 0; i < 200 && !Accepts(FPort); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!Accepts(FPort)) {
+    for (int i = 0; i < 200 && !demo::LoopbackAccepts(FPort); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!demo::LoopbackAccepts(FPort)) {
       Stop();
       throw std::runtime_error("the server does not listen on port " + port);
     }

@@ -1,70 +1,32 @@
 #include "support/FirebirdServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
+
+#include "LocalServer.h"
 
 namespace {
 
 const char* const ServerProgram = "/usr/sbin/firebird";
-const char* const PasswordFile = "/etc/firebird/3.0/SYSDBA.password";
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
-
-// The installation writes ISC_PASSWORD="..." into its password file.
-std::string InstalledPassword() {
-  std::ifstream in(PasswordFile);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("ISC_PASSWORD=", 0) == 0) {
-      std::string value = line.substr(13);
-      if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
-      return value;
-    }
-  return {};
-}
 
 }  // namespace
 
 // Servers of the same installation share its security database and lock files, so test
 // processes take turns: one server at a time on the machine.
 FirebirdServer::FirebirdServer(std::vector<std::pair<std::string, std::string>> environment)
-    : FEnvironment(std::move(environment)), FPort(FreePort()), FPassword(InstalledPassword()) {
+    : FEnvironment(std::move(environment)), FPort(demo::FreeLoopbackPort()), FPassword(demo::InstalledPassword()) {
   FLock = open("/tmp/tirsel-test-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (FLock >= 0) flock(FLock, LOCK_EX);
   if (FPassword.empty()) {
-    FProblem = std::string("no SYSDBA password in ") + PasswordFile;
+    FProblem = std::string("no SYSDBA password in ") + demo::InstalledPasswordFile;
     return;
   }
   Start();
@@ -100,8 +62,8 @@ void FirebirdServer::Start() {
     FProblem = std::string("cannot start ") + ServerProgram;
     return;
   }
-  for (int i = 0; i < 200 && !Accepts(FPort); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (!Accepts(FPort)) FProblem = "the server does not listen on port " + port;
+  for (int i = 0; i < 200 && !demo::LoopbackAccepts(FPort); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!demo::LoopbackAccepts(FPort)) FProblem = "the server does not listen on port " + port;
 }
 
 void FirebirdServer::Kill() {
