@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +42,7 @@
 #include "DatabaseDefaults.h"
 #include "FirebirdDatabase.h"
 #include "InstallTree.h"
-#include "LocalServer.h"
+#include "FirebirdServer.h"
 #include "RetailDatabase.h"
 #include "platform/ProcessRunner.h"
 #include "session/db/TConnection.h"
@@ -53,8 +52,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGbak = "/usr/bin/gbak";
-constexpr const char* kServerProgram = "/usr/sbin/firebird";
-constexpr const char* kServerLock = "/tmp/tirsel-test-firebird-server.lock";
 constexpr double kTarget = 1.2;
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -121,72 +118,10 @@ MachineCpu MachineNow() {
   return {static_cast<double>(user + nice + system + irq + softirq + steal) / tick, static_cast<double>(iowait) / tick};
 }
 
-// A Firebird server of the machine's installation on a free port of 127.0.0.1, for one
-// round. It dies with this process (also when this one is killed).
-class Server {
- public:
-  Server() : FPort(demo::FreeLoopbackPort()), FPassword(demo::InstalledPassword()) {
-    if (FPassword.empty()) throw std::runtime_error(std::string("no SYSDBA password in ") + demo::InstalledPasswordFile);
-    FLock = open(kServerLock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FLock < 0) throw std::runtime_error(std::string("cannot open ") + kServerLock);
-    if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
-      std::printf("waiting for %s (a test's server is running)\n", kServerLock);
-      std::fflush(stdout);
-      flock(FLock, LOCK_EX);
-    }
-    const std::string port = std::to_string(FPort);
-    FPid = fork();
-    if (FPid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      execl(kServerProgram, kServerProgram, "-p", port.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (FPid < 0) {
-      close(FLock);
-      throw std::runtime_error(std::string("cannot start ") + kServerProgram);
-    }
-    for (int i = 0; i < 200 && !demo::LoopbackAccepts(FPort); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!demo::LoopbackAccepts(FPort)) {
-      Stop();
-      throw std::runtime_error("the server does not listen on port " + port);
-    }
-  }
-  ~Server() { Stop(); }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  pid_t Pid() const { return FPid; }
-  int Port() const { return FPort; }
-  const std::string& Password() const { return FPassword; }
-  std::string Address() const { return "127.0.0.1/" + std::to_string(FPort); }
-  Environment Login() const { return {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", FPassword}}; }
-
- private:
-  // Asked to stop first; a server still closing after five seconds is killed.
-  void Stop() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      for (int i = 0; i < 100 && waitpid(FPid, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (waitpid(FPid, nullptr, WNOHANG) == 0) {
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
-      }
-      FPid = -1;
-    }
-    if (FLock >= 0) close(FLock);
-    FLock = -1;
-  }
-
-  int FPort;
-  std::string FPassword;
-  int FLock = -1;
-  pid_t FPid = -1;
-};
+// The Firebird server of a round, with the login its clients pass through the environment.
+Environment Login(const demo::FirebirdServer& server) {
+  return {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", server.Password()}};
+}
 
 // Child: one of the shop's programs, attached through the server with a transaction open
 // until its stdin closes. Says "ready" on stdout once attached.
@@ -215,7 +150,7 @@ int ClientChild(const std::string& address, const std::string& database) {
 
 class AttachedClient {
  public:
-  AttachedClient(const Server& server, const std::string& database) {
+  AttachedClient(const demo::FirebirdServer& server, const std::string& database) {
     int input[2], output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string self = Self(), address = server.Address();
@@ -298,7 +233,7 @@ int PrepareChild(const std::string& cache, const std::string& root) {
 
 // Both databases of the tree through the server, with the server's login; readable by
 // the owner only, as the service writes it.
-void WriteConfig(const demo::InstallTree& tree, const Server& server) {
+void WriteConfig(const demo::InstallTree& tree, const demo::FirebirdServer& server) {
   std::string ini;
   for (const auto& [section, database] : {std::pair{"DADOS", tree.Dados()}, std::pair{"XML", tree.Xml()}})
     ini += std::string("[") + section + "]\nDatabase=" + database +
@@ -431,14 +366,15 @@ Round MeasureRound(const demo::InstallTree& tree, const std::string& work, int i
   round.DumpBytes = fs::file_size(embedded);
   fs::remove(embedded);
 
-  Server server;
+  demo::FirebirdServer server;
+  if (!server.Problem().empty()) throw std::runtime_error(server.Problem());
   WriteConfig(tree, server);
   const std::string served = server.Address() + ":" + tree.Dados();
-  std::string computer = Sql("--query", served, "SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC", server.Login());
+  std::string computer = Sql("--query", served, "SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC", Login(server));
   if (computer.empty()) {
     // The first tick registers this computer.
     if (RunService(tree, work) != 0) throw std::runtime_error("the registering tick failed");
-    computer = Sql("--query", served, "SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC", server.Login());
+    computer = Sql("--query", served, "SELECT MAX(ID_CONFIGEQUIP) FROM CONFIG_EQUIPAMENTO_PC", Login(server));
     if (computer.empty()) throw std::runtime_error("the tick registered no computer");
   }
   AttachedClient client(server, tree.Dados());
@@ -458,7 +394,7 @@ Round MeasureRound(const demo::InstallTree& tree, const std::string& work, int i
       "VALUES (" + id + ", 'ARQUIVO', 'Caixa', NULL);"
       "INSERT INTO TAREFA_AGENDAMENTO_PARAMETRO (ID_AGENDAMENTO, NOME, VSTRING, VINTEGER) "
       "VALUES (" + id + ", 'DADOS', NULL, 1);",
-      server.Login());
+      Login(server));
 
   // The raw commands: the services manager writing beside the database as the service has
   // it do, and the remote route writing here. Every other round runs them before the tick,
@@ -469,11 +405,11 @@ Round MeasureRound(const demo::InstallTree& tree, const std::string& work, int i
     fs::remove(beside);
     service = Required(Measure("gbak -b -se service_mgr",
                                {kGbak, "-b", "-se", server.Address() + ":service_mgr", tree.Dados(), beside},
-                               server.Login(), server.Pid()));
+                               Login(server), server.Pid()));
     fs::remove(beside);
     const std::string local = run + "remote.fbk";
     remote =
-        Required(Measure("gbak -b over TCP (remote)", {kGbak, "-b", served, local}, server.Login(), server.Pid()));
+        Required(Measure("gbak -b over TCP (remote)", {kGbak, "-b", served, local}, Login(server), server.Pid()));
     fs::remove(local);
   };
   if (index % 2 == 1) MeasureRaw();

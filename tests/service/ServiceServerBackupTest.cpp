@@ -8,7 +8,7 @@
 
 #include "ServiceRun.h"
 #include "support/Faketime.h"
-#include "support/FirebirdServer.h"
+#include "FirebirdServer.h"
 #include "support/LocalTools.h"
 #include "support/ScopedEnv.h"
 #include "session/db/TConnection.h"
@@ -69,7 +69,7 @@ class ServiceServerBackupTest : public ServiceRun {
   }
 
   // The server's clients find their login in the environment, as gbak does.
-  FirebirdServer Server{ServerClock()};
+  demo::FirebirdServer Server{ServerClock()};
   ScopedEnv User{"ISC_USER", std::string("SYSDBA")};
   ScopedEnv Password{"ISC_PASSWORD", Server.Password()};
   TConnection ShopProgram{"Loja"};

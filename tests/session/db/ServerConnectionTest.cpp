@@ -6,7 +6,7 @@
 #include "session/db/EDatabaseError.h"
 #include "session/db/TConnection.h"
 #include "support/DadosDatabase.h"
-#include "support/FirebirdServer.h"
+#include "FirebirdServer.h"
 #include "support/SilentServer.h"
 
 namespace {
@@ -28,7 +28,7 @@ class ServerConnectionTest : public ::testing::Test {
   }
 
   DadosDatabase Dados;  // made through the embedded engine first, then served
-  FirebirdServer Server;
+  demo::FirebirdServer Server;
   TConnection Connection{"ConDADOS"};
   int Connects = 0;
 };

@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
+namespace demo {
+
 // A Firebird server of the machine's own installation, started on a free port of
-// 127.0.0.1 for one test and stopped with it. Its SYSDBA password is the one the
-// installation generated.
+// 127.0.0.1 for one test or benchmark and stopped with it (killed with the process that
+// started it, too). Its SYSDBA password is the one the installation generated. Servers of
+// one installation share its security database and lock files, so users take turns: one
+// such server at a time on the machine.
 class FirebirdServer {
  public:
   // environment is added to the server's (a faked clock, say).
@@ -21,8 +25,11 @@ class FirebirdServer {
   bool Running() const { return FPid > 0; }
   const std::string& Problem() const { return FProblem; }
 
+  pid_t Pid() const { return FPid; }
   int Port() const { return FPort; }
   const std::string& Password() const { return FPassword; }
+  // "127.0.0.1/<port>", as a connection string's server part.
+  std::string Address() const { return "127.0.0.1/" + std::to_string(FPort); }
 
   // Ends the server as a crash or a network cut would look to its clients.
   void Kill();
@@ -37,3 +44,5 @@ class FirebirdServer {
   std::string FPassword;
   std::string FProblem;
 };
+
+}  // namespace demo
