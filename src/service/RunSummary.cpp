@@ -35,5 +35,7 @@ std::string ResumoLinha(const TResumoExecucao& resumo, double segundos) {
 }
 
 std::string ResumoCurto(const TResumoExecucao& resumo) {
-  return Estado(resumo) + " " + resumo.Comando + (resumo.Alvo.empty() ? "" : " " + fs::path(resumo.Alvo).filename().string());
+  std::string curto = Estado(resumo) + " " + resumo.Comando;
+  if (!resumo.Alvo.empty()) curto.append(" ").append(fs::path(resumo.Alvo).filename().string());
+  return curto;
 }
