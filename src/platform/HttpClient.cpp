@@ -30,7 +30,7 @@ using Relogio = std::chrono::steady_clock;
 std::string Segundos(long ms) {
   std::string texto = std::to_string(ms / 1000);
   const long decimos = ms % 1000 / 100;
-  if (decimos != 0) texto += "," + std::to_string(decimos);
+  if (decimos != 0) texto.append(1, ',').append(std::to_string(decimos));
   return texto + " s";
 }
 
