@@ -10,6 +10,7 @@ struct TContaPadrao {
   std::string Host;
   std::string Senha;
   std::string Porta;
+  bool DaCompilacao = false;  // the build's account, not the settings files'
 };
 
 // The build's own fallback account (MailDefaults.h); all empty unless the build set it.

@@ -53,6 +53,7 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
   FMail.FromName = NomeRemetente(*sessao);
   FMail.IsHTML = TextAsBool(sessao->Parametros().Parametro("EmailIsHTML", TValue("1")).AsString());
 
+  FContaPadraoDaCompilacao = false;
   const bool completa = !Blank(FMail.Account.Username) && !Blank(FMail.Account.Password);
   if (!completa && FPadraoSeEmBranco) {
     // The fallback account comes from the settings files, else from the maker's build.
@@ -67,6 +68,7 @@ bool TDataEmail::ConfiguraEmail(bool FPadraoSeEmBranco) {
           return std::nullopt;
         },
         ContaPadraoDaCompilacao());
+    FContaPadraoDaCompilacao = conta.DaCompilacao;
     const std::string& endereco = conta.Endereco;
     const std::string& host = conta.Host;
     const std::string& senha = conta.Senha;

@@ -60,6 +60,8 @@ class TDataEmail : public TDataPadrao {
   // False when the account cannot be read, or the fallback is needed and none is configured.
   bool ConfiguraEmail(bool FPadraoSeEmBranco);
   const TMailSettings& Mail() const { return FMail; }
+  // The last ConfiguraEmail took the fallback account the build was configured with.
+  bool UsouContaDaCompilacao() const { return FContaPadraoDaCompilacao; }
 
   // Stamps DATAHORA and checks recipients and subject. False at the first failed check.
   bool DadosEmailOK();
@@ -85,4 +87,5 @@ class TDataEmail : public TDataPadrao {
   TMailMessage MontaMensagem(const LogScope& log);
 
   TMailSettings FMail;
+  bool FContaPadraoDaCompilacao = false;
 };

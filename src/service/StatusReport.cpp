@@ -39,6 +39,7 @@ void LeEmail(TDataSession& sessao, TStatusReport& status) {
     conta();
   } else if (email.ConfiguraEmail(true)) {
     status.Email = "padrao";
+    status.EmailDaCompilacao = email.UsouContaDaCompilacao();
     conta();
   } else {
     status.Email = "incompleta";
@@ -136,7 +137,9 @@ std::string TextoStatus(const TStatusReport& status) {
     out << "Envio à nuvem: nenhum em andamento\n";
   }
   out << "Conta de email: "
-      << (status.Email == "padrao" ? "incompleta, usa a conta padrão (EmailPadrao)" : status.Email)
+      << (status.Email != "padrao"         ? status.Email
+          : status.EmailDaCompilacao ? "incompleta, usa a conta padrão da compilação"
+                                     : "incompleta, usa a conta padrão (EmailPadrao)")
       << (status.EmailServidor.empty() ? "" : " (" + status.EmailConta + " por " + status.EmailServidor + ")") << "\n";
   out << "Pasta de log: " << status.PastaLog << " (" << status.TamanhoLog << " bytes)\n";
   return out.str();
@@ -171,7 +174,12 @@ std::string JsonStatus(const TStatusReport& status) {
       {"nextRows", JsonLinhas(agenda.Proximas)},
       {"failedToday", JsonLinhas(agenda.FalhasHoje)},
       {"cloud", nuvem},
-      {"mail", {{"state", email}, {"account", Texto(status.EmailConta)}, {"server", Texto(status.EmailServidor)}}},
+      {"mail",
+       {{"state", email},
+        {"fallbackFrom", status.Email != "padrao" ? ordered_json(nullptr)
+                                                  : ordered_json(status.EmailDaCompilacao ? "build" : "settings")},
+        {"account", Texto(status.EmailConta)},
+        {"server", Texto(status.EmailServidor)}}},
       {"logFolder", {{"path", status.PastaLog}, {"bytes", status.TamanhoLog}}}};
   // Paths are bytes of the file system: replaced rather than refused when not UTF-8.
   return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";

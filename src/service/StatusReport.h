@@ -15,6 +15,7 @@ struct TStatusReport {
   std::string Email;
   std::string EmailConta;     // the account's user name, "" when incompleta
   std::string EmailServidor;  // "host:port", "" when incompleta
+  bool EmailDaCompilacao = false;  // "padrao": the build's account, not EmailPadrao's
   std::string PastaLog;
   std::uintmax_t TamanhoLog = 0;  // bytes of the files under PastaLog
 

@@ -35,6 +35,7 @@ TEST(MailFallback, TheFilesWinAndTheBuildsAccountIsUsedOnlyWhole) {
     EXPECT_EQ(conta.Host, c.esperada.Host) << c.name;
     EXPECT_EQ(conta.Senha, c.esperada.Senha) << c.name;
     EXPECT_EQ(conta.Porta, c.esperada.Porta) << c.name;
+    EXPECT_EQ(conta.DaCompilacao, c.arquivos.empty()) << c.name;
   }
 }
 
