@@ -1,4 +1,5 @@
 // The backup command: dumps, archive, record and follow-up rows of one backup row.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -76,6 +77,27 @@ struct TDataBackup::TBancoBackup {
 };
 
 namespace {
+
+// A large archive must not look hung: its bytes so far, in the log and the service status.
+void ReportaProgressoArquivo(const LogScope& log, std::uint64_t bytes) {
+  log.Value("Progresso do arquivo ZIP", static_cast<std::int64_t>(bytes));
+  NotifyStatus(std::string("Arquivo ZIP em andamento: ") + std::to_string(bytes) + " bytes gravados");
+}
+
+// What an archiver has written so far into the dump folder: every file there, in any
+// folder of its own, but the run's dumps.
+std::uint64_t BytesNovosNaPasta(const std::string& pasta, const std::vector<std::string>& dumps) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(pasta, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code tipo;
+    if (!it->is_regular_file(tipo) || std::find(dumps.begin(), dumps.end(), it->path().string()) != dumps.end())
+      continue;
+    const std::uintmax_t tamanho = it->file_size(tipo);
+    if (!tipo) total += tamanho;
+  }
+  return total;
+}
 
 // The path the connection opens: read before its first statement, the parameters are
 // set the way that statement would set them.
@@ -276,10 +298,7 @@ bool TDataBackup::GeraArquivoZip(TExecucaoBackup& run) {
   ZipOptions options;
   options.Level = 6;
   options.ProgressEveryMs = FIntervaloProgressoMs;
-  options.Progress = [&run](std::uint64_t bytes) {
-    run.Log.Value("Progresso do arquivo ZIP", static_cast<std::int64_t>(bytes));
-    NotifyStatus("Arquivo ZIP em andamento: " + std::to_string(bytes) + " bytes gravados");
-  };
+  options.Progress = [&run](std::uint64_t bytes) { ReportaProgressoArquivo(run.Log, bytes); };
   std::string erro;
   if (!WriteZipArchive(archive.StagedPath(), run.Pasta.Files(), erro, options)) {
     run.Log.Line("-Não foi possível gerar o arquivo ZIP. " + archive.Path() + ";");
@@ -308,6 +327,8 @@ bool TDataBackup::GeraArquivoWinRAR(TExecucaoBackup& run) {
   ProcessRequest pedido;
   pedido.Program = programa;
   pedido.Arguments = SplitArguments(argumentos);
+  pedido.ProgressEveryMs = FIntervaloProgressoMs;
+  pedido.Progress = [&run] { ReportaProgressoArquivo(run.Log, BytesNovosNaPasta(run.Dump(), run.Pasta.Files())); };
   const ProcessResult resultado = RunProcess(pedido);
   if (!resultado.Succeeded()) {
     if (!resultado.Started)

@@ -556,12 +556,35 @@ TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
   }
 }
 
-// A long dump reports the bytes gbak has written so far, so the run never looks hung.
-TEST_F(ComandoExecutaBackupTest, ALongDumpReportsItsProgress) {
-  Parametro("BackupGbakExec", Script("gbak-lento", "printf 12345 > \"$out\"; sleep 1; printf 6789 >> \"$out\""));
+// A long dump or archive reports the bytes written so far, so the run never looks hung.
+TEST_F(ComandoExecutaBackupTest, ALongDumpOrArchiveReportsItsProgress) {
   const std::string semana = Documentos.Path() + "Backup/Semana/";
-  ASSERT_TRUE(Executa({semana, "Terça"}, 200)) << Log();
-  EXPECT_NE(Log().find("-Progresso do GBak = 5;"), std::string::npos) << Log();
+  struct Case {
+    const char* name;
+    std::function<void()> prepara;
+    const char* linha;
+  };
+  const Case cases[] = {
+      {"gbak",
+       [&] {
+         Parametro("BackupGbakExec",
+                   Script("gbak-lento", "printf 12345 > \"$out\"; sleep 1; printf 6789 >> \"$out\""));
+       },
+       "-Progresso do GBak = 5;"},
+      // The split archiver writes its volumes beside the dumps; they fail it here, after a while.
+      {"split archiver",
+       [&] {
+         Parametro("BackupGbakExec", Script("gbak-ok", "printf dump > \"$out\""));
+         Parametro("BackupTpZip", "2");
+         Parametro("BackupExecRAR", Script("rar-lento", "printf 12345 > \"${out}Terça.z01\"; sleep 1; exit 2"));
+       },
+       "-Progresso do arquivo ZIP = 5;"},
+  };
+  for (const Case& c : cases) {
+    c.prepara();
+    Executa({semana, "Terça"}, 200);
+    EXPECT_NE(Log().find(c.linha), std::string::npos) << c.name << "\n" << Log();
+  }
 }
 
 // A crash leaves the service's temporaries in the dump folder; the archiver must not
