@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/Paths.h"
 #include "common/Utf8Text.h"
+#include "runtime/Folders.h"
 #include "mail/UnitEmail.Data.h"
 #include "service/StatusReport.h"
 #include "session/UnitDataBase.Utils.h"
@@ -141,6 +145,23 @@ int EmailTeste(TDataSession& sessao, const std::string& endereco, std::ostream& 
   return 0;
 }
 
+bool TerminaEm(const std::string& arquivo, const std::string& extensao) {
+  return arquivo.size() > extensao.size() && LowerCase(arquivo.substr(arquivo.size() - extensao.size())) == extensao;
+}
+
+std::string Absoluto(const std::string& caminho) {
+  std::error_code erro;
+  const std::filesystem::path absoluto = std::filesystem::absolute(caminho, erro);
+  return erro ? caminho : absoluto.lexically_normal().string();
+}
+
+// The live database of the kind, as the session's connection attaches it.
+std::string BancoEmUso(TDataSession& sessao, bool xml) {
+  TConnection& conexao = xml ? sessao.ConXML : sessao.ConDADOS;
+  if (conexao.Params().Value("Database").empty() && conexao.BeforeConnect) conexao.BeforeConnect(conexao);
+  return conexao.Params().Value("Database");
+}
+
 int Status(TDataSession& sessao, bool json, std::ostream& out) {
   const TStatusReport status = LeStatus(sessao);
   out << (json ? JsonStatus(status) : TextoStatus(status));
@@ -197,7 +218,51 @@ int AgendaBackup(std::ostream& out, std::ostream& err) {
   }
 }
 
-int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err) {
+int AgendaRestauracao(const TServiceSwitches& switches, std::string& destino, std::ostream& out,
+                      std::ostream& err) {
+  const std::string arquivo = Absoluto(switches.Restaura.value_or(""));
+  const bool dump = TerminaEm(arquivo, ".fbk");
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(arquivo, erro)) {
+    err << "TirselSvcBackup: restauração não agendada: arquivo não encontrado: " << arquivo << "\n";
+    return 0;
+  }
+  if (!dump && !TerminaEm(arquivo, ".zip")) {
+    err << "TirselSvcBackup: restauração não agendada: " << arquivo
+        << " não é um backup (.zip) nem uma cópia de segurança do Firebird (.fbk)\n";
+    return 0;
+  }
+  const bool xml = switches.RestauraBanco == "XML";
+  SessaoDoComando comando;
+  if (const std::string causa = comando.IniciaAguardando(); !causa.empty()) {
+    err << "TirselSvcBackup: " << causa << "\n";
+    return 0;
+  }
+  try {
+    TDataSession& sessao = comando.Sessao();
+    if (!switches.RestauraDestino.empty())
+      destino = Absoluto(switches.RestauraDestino);
+    else
+      destino = dump ? BancoEmUso(sessao, xml) : PastaBase();
+    // The archive is unpacked into LOCALFDB as a folder: without its delimiter the restore
+    // would take the last name for a file in its parent.
+    if (!dump) destino = WithDelim(destino);
+    TDataTarefa tarefa(nullptr, &sessao);
+    const int id = AgendaRestauracaoAvulsa(tarefa, dump ? cmdBackupRestaurar : cmdBackupRestaurarZip, arquivo,
+                                           destino, !xml, xml);
+    if (id == 0) {
+      err << "TirselSvcBackup: restauração não agendada; o log do dia diz por quê\n";
+      return 0;
+    }
+    out << "Restauração agendada: agendamento " << id << "\n";
+    return id;
+  } catch (const std::exception& e) {
+    err << "TirselSvcBackup: restauração não agendada: " << e.what() << "\n";
+    return 0;
+  }
+}
+
+int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err, const std::string& restaurado) {
   SessaoDoComando comando;
   if (const std::string causa = comando.Inicia(); !causa.empty()) {
     err << "TirselSvcBackup: " << causa << "\n";
@@ -213,7 +278,9 @@ int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err) {
     }
     if (linha->Executada()) {
       out << nome << ": executado";
-      if (const std::optional<TSituacaoArquivo> arquivo = LeArquivoDaLinha(sessao, *linha))
+      if (!restaurado.empty())
+        out << ", restaurado em " << restaurado;
+      else if (const std::optional<TSituacaoArquivo> arquivo = LeArquivoDaLinha(sessao, *linha))
         out << ", " << arquivo->Caminho
             << (arquivo->Tamanho ? " (" + std::to_string(*arquivo->Tamanho) + " bytes)" : std::string(" (ausente)"));
       out << "\n";

@@ -26,7 +26,18 @@ bool ParametroSecreto(const std::string& nome);
 // the cause on err.
 int AgendaBackup(std::ostream& out, std::ostream& err);
 
-// BACKUP's last step, after a tick ran in this process: the row's outcome in one line,
-// "Agendamento <id>: executado, <archive> (<size> bytes)", "...: com falha, <n>
+// RESTAURA's first step, BACKUP's counterpart: queues the restore of switches.Restaura
+// (AgendaRestauracaoAvulsa), a dump (.fbk, any case) or a backup archive (.zip), made
+// absolute. The destination made absolute, or by default the live database of the kind
+// named (DADOS when none is) for a dump and the Base folder for an archive, goes to
+// destino. Prints "Restauração agendada: agendamento <id>". Returns the row's identifier;
+// 0 when it was not queued (a file that is missing or neither kind included), the cause
+// on err.
+int AgendaRestauracao(const TServiceSwitches& switches, std::string& destino, std::ostream& out,
+                      std::ostream& err);
+
+// BACKUP's and RESTAURA's last step, after a tick ran in this process: the row's outcome
+// in one line, "Agendamento <id>: executado, <archive> (<size> bytes)" (with restaurado
+// given: "...: executado, restaurado em <restaurado>"), "...: com falha, <n>
 // tentativa(s)" or "...: pendente, ...". Returns the exit status, 0 when executed.
-int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err);
+int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err, const std::string& restaurado = {});

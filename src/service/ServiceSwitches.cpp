@@ -43,6 +43,16 @@ bool SetSwitch(TServiceSwitches& switches, const std::string& word) {
   return false;
 }
 
+// Whether the argument is a switch of this program, as the parse below would take it.
+bool IsSwitch(const std::string& argument) {
+  // Any word after "-", mistyped ones too: no destination starts with "-".
+  if (!argument.empty() && argument[0] == '-') return true;
+  if (argument.size() < 2 || argument[0] != '/') return false;
+  const std::string word = argument.substr(1);
+  TServiceSwitches scratch;
+  return SetSwitch(scratch, word) || Is(word, "PARAMETRO") || Is(word, "EMAILTESTE") || Is(word, "RESTAURA");
+}
+
 int Report(bool ok, const std::string& done, const std::string& error, const TServiceSwitches& switches,
            std::ostream& out, std::ostream& err) {
   if (!switches.Silent) {
@@ -65,6 +75,7 @@ TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments)
     const std::string word = marked ? argument.substr(1) : std::string();
     std::optional<std::string>* valued = Is(word, "PARAMETRO")    ? &switches.Parametro
                                          : Is(word, "EMAILTESTE") ? &switches.EmailTeste
+                                         : Is(word, "RESTAURA")   ? &switches.Restaura
                                                                   : nullptr;
     if (valued) {
       // The value is the next argument as it stands: a path starting with "/" included.
@@ -73,6 +84,14 @@ TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments)
         *valued = arguments[++i];
       else
         switches.MissingValue = argument;
+      if (present && valued == &switches.Restaura) {
+        // Then the database, a bare word, and the destination, which may be an absolute
+        // path: only a switch of this program ends RESTAURA's arguments.
+        if (i + 1 < arguments.size() && (Is(arguments[i + 1], "DADOS") || Is(arguments[i + 1], "XML")))
+          switches.RestauraBanco = Is(arguments[++i], "XML") ? "XML" : "DADOS";
+        if (i + 1 < arguments.size() && !arguments[i + 1].empty() && !IsSwitch(arguments[i + 1]))
+          switches.RestauraDestino = arguments[++i];
+      }
     } else if (marked && word[0] == '-') {
       // The GNU forms, only for what anyone types without reading the help first.
       if (Is(word, "-HELP"))
@@ -122,6 +141,11 @@ std::string TextoAjuda() {
          "  -STATUS [-JSON]            último backup de cada base, próximas tarefas, falhas, nuvem, email e log\n"
          "                             (status 1 quando o último backup de uma base falhou; -JSON: num objeto JSON)\n"
          "  -BACKUP                    agenda um backup para agora; sem o serviço rodando, executa-o já\n"
+         "  -RESTAURA <arquivo> [DADOS|XML] [destino]\n"
+         "                             agenda para agora a restauração de um backup .zip ou de um .fbk (DADOS\n"
+         "                             quando nenhuma base é dada); destino: a base em uso (.fbk) ou a pasta\n"
+         "                             Base (.zip), que deve estar sob Base ou BackupRestauraPastas; sem o\n"
+         "                             serviço rodando, executa-a já\n"
          "  -FOREGROUND                roda o serviço neste terminal, com o log na tela\n"
          "  -ONCE                      roda um ciclo agora e sai (status 1 quando ele falhou)\n";
 }
@@ -136,7 +160,8 @@ std::optional<int> RunCommandSwitches(const TServiceSwitches& switches, const st
     for (const std::string& argument : switches.Unknown)
       err << "TirselSvcBackup: argumento desconhecido: " << argument << "\n";
     err << "Uso: TirselSvcBackup [-INSTALL | -UNINSTALL | -PAUSE | -CONTINUE | -PARAMETRO <nome>[=<valor>] | "
-           "-PARAMETROS | -EMAILTESTE <endereço> | -STATUS [-JSON] | -BACKUP | -FOREGROUND | -ONCE]; "
+           "-PARAMETROS | -EMAILTESTE <endereço> | -STATUS [-JSON] | -BACKUP | "
+           "-RESTAURA <arquivo> [DADOS|XML] [destino] | -FOREGROUND | -ONCE]; "
            "-HELP explica cada um\n";
     return 2;
   }

@@ -32,6 +32,11 @@
 //   JSON          with STATUS: the same as one JSON object
 //   BACKUP        queues a backup of this computer for now; with no instance running,
 //                 runs one tick at once as ONCE does
+//   RESTAURA <arquivo> [DADOS|XML] [destino]
+//                 queues the restore of a backup archive (.zip) or a dump (.fbk) for now,
+//                 DADOS when no database is named; then as BACKUP. The destination is the
+//                 next argument unless it starts with "-" or is a switch of this program
+//                 after "/"
 //   FOREGROUND    runs the service loop in this terminal, logging to it too
 //   ONCE          runs one tick now and exits, with status 1 when the tick failed
 struct TServiceSwitches {
@@ -52,6 +57,11 @@ struct TServiceSwitches {
   // The values of PARAMETRO and EMAILTESTE, when given.
   std::optional<std::string> Parametro;
   std::optional<std::string> EmailTeste;
+  // RESTAURA's archive or dump as given, the database named after it ("DADOS", "XML" or
+  // empty) and the destination (empty: the default one).
+  std::optional<std::string> Restaura;
+  std::string RestauraBanco;
+  std::string RestauraDestino;
   // Arguments that are no switch of this program, as given, and a switch given without
   // its value: either makes the command line invalid.
   std::vector<std::string> Unknown;

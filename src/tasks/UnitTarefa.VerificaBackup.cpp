@@ -234,3 +234,31 @@ int AgendaBackupAvulso(TDataTarefa& tarefa) {
     return 0;
   }
 }
+
+int AgendaRestauracaoAvulsa(TDataTarefa& tarefa, TComando comando, const std::string& arquivo,
+                            const std::string& destino, bool dados, bool xml) {
+  LogScope log(tarefa.Name(), "AgendaRestauracaoAvulsa");
+  try {
+    if (!tarefa.GetSessao() || (comando != cmdBackupRestaurar && comando != cmdBackupRestaurarZip)) return 0;
+    log.Value("Comando", ComandoToStr(comando));
+    log.Value("Arquivo", arquivo);
+    log.Value("Destino", destino);
+    const int equipamento = tarefa.GetSessao()->Equipamento().EquiptoPC.IdEquipamento;
+    int id = 0;
+    if (!tarefa.RegistraAgendamento(id, equipamento, ttaBackup, tagUnico, comando, Now(), 0)) return 0;
+    const bool escritos =
+        comando == cmdBackupRestaurar
+            ? tarefa.RegistraAgendamentoParametroString(id, "ARQUIVOFBK", arquivo) &&
+                  tarefa.RegistraAgendamentoParametroString(id, "ARQUIVOFDB", destino)
+            : tarefa.RegistraAgendamentoParametroString(id, "ARQUIVOZIP", arquivo) &&
+                  tarefa.RegistraAgendamentoParametroString(id, "LOCALFDB", destino) &&
+                  tarefa.RegistraAgendamentoParametroInteger(id, "DADOS", dados ? 1 : 0) &&
+                  tarefa.RegistraAgendamentoParametroInteger(id, "XML", xml ? 1 : 0);
+    if (!escritos) return 0;
+    log.Result("Sim");
+    return id;
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return 0;
+  }
+}

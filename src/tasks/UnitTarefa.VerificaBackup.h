@@ -43,3 +43,12 @@ TPeriodoBackup PeriodoBackupSemanal();
 // row. The executor runs it at its next tick by its own rules. Returns the row's
 // identifier; 0 when a write failed (logged), nothing undone.
 int AgendaBackupAvulso(TDataTarefa& tarefa);
+
+// Queues a restore on this computer for now, the one-shot row the product's restore
+// screen writes: cmdBackupRestaurar with ARQUIVOFBK = arquivo and ARQUIVOFDB = destino
+// (a dump into one database file), or cmdBackupRestaurarZip with ARQUIVOZIP = arquivo,
+// LOCALFDB = destino and DADOS / XML (1 or 0) for the databases restored from the archive
+// unpacked there. The executor runs it at its next tick by its own rules. Returns the
+// row's identifier; 0 for any other command or when a write failed (logged).
+int AgendaRestauracaoAvulsa(TDataTarefa& tarefa, TComando comando, const std::string& arquivo,
+                            const std::string& destino, bool dados, bool xml);

@@ -66,6 +66,7 @@ TEST_F(ServiceCommandLineTest, HelpAndVersionPrintAndAMistypedLineEndsWithUsageS
       {{"stray", "-ONCE"}, 2, false, "TirselSvcBackup: argumento desconhecido: stray\n" + usage},
       {{"-ONCE", "--once"}, 2, false, "TirselSvcBackup: argumento desconhecido: --once\n" + usage},
       {{"-ONCE", "-PARAMETRO"}, 2, false, "TirselSvcBackup: falta o valor de -PARAMETRO\n" + usage},
+      {{"-ONCE", "-RESTAURA"}, 2, false, "TirselSvcBackup: falta o valor de -RESTAURA\n" + usage},
       {{"-ONCE", "-json"}, 2, false, "TirselSvcBackup: argumento desconhecido: -json\n" + usage},
   };
   for (const Case& c : cases) {
@@ -84,7 +85,7 @@ TEST_F(ServiceCommandLineTest, HelpAndVersionPrintAndAMistypedLineEndsWithUsageS
   const std::vector<std::string> help = Lines(RunArgs({"-help"}).StdOut);
   for (const char* word : {"-HELP", "-VERSION", "-INSTALL", "-UNINSTALL", "-SILENT", "-ROOT=<pasta>", "-PAUSE",
                            "-CONTINUE", "-PARAMETRO <nome>", "-PARAMETRO <nome>=<valor>", "-PARAMETROS", "-EMAILTESTE",
-                           "-STATUS [-JSON]", "-BACKUP", "-FOREGROUND", "-ONCE"})
+                           "-STATUS [-JSON]", "-BACKUP", "-RESTAURA", "-FOREGROUND", "-ONCE"})
     EXPECT_EQ(std::count_if(help.begin(), help.end(),
                             [&](const std::string& line) {
                               return line.rfind(std::string("  ") + word + " ", 0) == 0;

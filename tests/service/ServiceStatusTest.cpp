@@ -1,5 +1,5 @@
-// The operator's report (-STATUS, -STATUS -JSON) and a backup on demand (-BACKUP), through
-// the built service on a demo tree.
+// The operator's report (-STATUS, -STATUS -JSON), a backup and a restore on demand
+// (-BACKUP, -RESTAURA), through the built service on a demo tree.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 
 #include "ServiceRun.h"
 #include "support/Faketime.h"
+#include "support/LocalTools.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -45,10 +46,10 @@ class ServiceStatusTest : public ServiceRun {
     return parsed;
   }
 
-  // The row id of "Backup agendado: agendamento <id>".
-  static int QueuedRow(const std::string& output) {
+  // The row id of "Backup agendado: agendamento <id>" (or "Restauração agendada: ...").
+  static int QueuedRow(const std::string& output, const std::string& what = "Backup agendado") {
     std::smatch match;
-    if (!std::regex_search(output, match, std::regex("Backup agendado: agendamento ([0-9]+)\n"))) return 0;
+    if (!std::regex_search(output, match, std::regex(what + ": agendamento ([0-9]+)\n"))) return 0;
     return std::stoi(match[1]);
   }
 
@@ -216,6 +217,76 @@ TEST_F(ServiceStatusTest, BackupWhileTheServiceRunsOnlyQueuesTheRowTheServiceThe
                   std::to_string(queued)),
             (Rows{{"1"}}));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM SYSTEM_BACKUP"), (Rows{{"2"}})) << "the daily row's and the queued row's";
+}
+
+// RESTAURA writes the row the product's restore screen writes; with no service running
+// the restore runs at once. A file that is missing or no backup queues nothing.
+TEST_F(ServiceStatusTest, RestauraQueuesTheRestoreRowOfAnArchiveOrADumpAndWithoutAServiceRunsItAtOnce) {
+  Parametro("BackupRestauraPastas", Temp.Path());
+  Tick("2024-05-15 09:00:00");
+  const std::string weekday = Documents() + "Backup/Semana/Quarta.zip";
+  ASSERT_TRUE(fs::is_regular_file(weekday)) << Log("20240515");
+  const std::string loja = Temp.Path() + "loja/";
+  fs::create_directories(loja);
+  fs::copy_file(Tree.Dados(), loja + "LOJA.FDB");
+  const ProcessResult gbak = RunTool("gbak", {"-b", loja + "LOJA.FDB", loja + "LOJA.FBK"});
+  ASSERT_TRUE(gbak.Succeeded()) << gbak.StdErrTail;
+  WriteFileText(loja + "notas.txt", "x");
+
+  const std::string restoreRows =
+      "SELECT COUNT(*) FROM TAREFA_AGENDAMENTO WHERE COMANDO STARTING WITH 'cmdBackupRestaurar'";
+  for (const std::string& file : {Temp.Path() + "nenhum.zip", Temp.Path() + "nenhum.FBK", loja + "notas.txt"}) {
+    const ProcessResult run = RunAt("2024-05-15 09:30:00", {"-RESTAURA", file, "DADOS", Temp.Path() + "x"});
+    EXPECT_EQ(run.ExitCode, 1) << file;
+    EXPECT_EQ(run.StdOut, "") << file;
+    EXPECT_EQ(run.StdErrTail.rfind("TirselSvcBackup: restauração não agendada: ", 0), 0u) << run.StdErrTail;
+    EXPECT_TRUE(Contains(run.StdErrTail, file)) << run.StdErrTail;
+  }
+  EXPECT_EQ(Query(restoreRows), (Rows{{"0"}}));
+
+  struct Case {
+    std::string Moment;
+    std::vector<std::string> Args;
+    std::string Comando;
+    Rows Parametros;  // NOME, VSTRING, VINTEGER
+    std::string Restored;
+  };
+  const std::string destino = Temp.Path() + "restaurado";
+  const std::vector<Case> cases = {
+      // An archive unpacked into a folder, given without its delimiter; DADOS by default.
+      {"2024-05-15 10:00:00",
+       {"-RESTAURA", weekday, destino},
+       "cmdBackupRestaurarZip",
+       {{"ARQUIVOZIP", weekday, ""}, {"DADOS", "", "1"}, {"LOCALFDB", destino + "/", ""}, {"XML", "", "0"}},
+       destino + "/DADOS.FDB"},
+      // A dump, its extension in any case, into one database file.
+      {"2024-05-15 10:05:00",
+       {"/restaura", loja + "LOJA.FBK", "dados", destino + "/LOJA.FDB"},
+       "cmdBackupRestaurar",
+       {{"ARQUIVOFBK", loja + "LOJA.FBK", ""}, {"ARQUIVOFDB", destino + "/LOJA.FDB", ""}},
+       destino + "/LOJA.FDB"},
+  };
+  for (const Case& c : cases) {
+    const std::string args = ::testing::PrintToString(c.Args);
+    const ProcessResult run = RunAt(c.Moment, c.Args);
+    EXPECT_EQ(run.ExitCode, 0) << args << run.StdOut << run.StdErrTail;
+    const std::string queued = std::to_string(QueuedRow(run.StdOut, "Restauração agendada"));
+    ASSERT_NE(queued, "0") << args << run.StdOut << run.StdErrTail;
+    EXPECT_EQ(Query("SELECT agd.TIPO, agd.COMANDO, tar.TIPO FROM TAREFA_AGENDAMENTO agd JOIN TAREFA tar ON "
+                    "tar.ID_TAREFA = agd.ID_TAREFA WHERE agd.ID_AGENDAMENTO = " + queued),
+              (Rows{{"tagUnico", c.Comando, "ttaBackup"}}))
+        << args;
+    EXPECT_EQ(Query("SELECT NOME, COALESCE(VSTRING, ''), COALESCE(CAST(VINTEGER AS VARCHAR(11)), '') "
+                    "FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + queued + " ORDER BY NOME"),
+              c.Parametros)
+        << args;
+    EXPECT_TRUE(Contains(run.StdOut, "Agendamento " + queued + ": executado, restaurado em " +
+                                         c.Parametros[c.Comando == "cmdBackupRestaurar" ? 1 : 2][1] +
+                                         "\nTirselSvcBackup -RESTAURA: OK\nLog: "))
+        << args << run.StdOut;
+    ASSERT_TRUE(fs::is_regular_file(c.Restored)) << args << Log("20240515");
+    ExpectSameStableRows(c.Restored);
+  }
 }
 
 }  // namespace

@@ -94,6 +94,39 @@ TEST(ServiceSwitches, ASwitchWithAValueTakesTheNextArgumentAsItStands) {
   }
 }
 
+// RESTAURA's file is taken as it stands; a bare DADOS or XML may follow, then a
+// destination, which only a switch of this program ends.
+TEST(ServiceSwitches, RestauraTakesItsFileThenAnOptionalDatabaseAndDestination) {
+  struct Caso {
+    std::vector<std::string> Args;
+    std::string Restaura, Banco, Destino, Flags, MissingValue;
+    std::vector<std::string> Unknown;
+  };
+  const std::vector<Caso> casos = {
+      {{"-RESTAURA", "/mnt/b/Quarta.zip"}, "/mnt/b/Quarta.zip", "", "", "", "", {}},
+      {{"/restaura", "/ONCE"}, "/ONCE", "", "", "", "", {}},
+      {{"-Restaura", "a.zip", "xml"}, "a.zip", "XML", "", "", "", {}},
+      {{"-RESTAURA", "a.zip", "Dados", "/srv/r"}, "a.zip", "DADOS", "/srv/r", "", "", {}},
+      {{"-RESTAURA", "a.FBK", "/srv/r/LOJA.FDB", "-SILENT"}, "a.FBK", "", "/srv/r/LOJA.FDB", "SILENT", "", {}},
+      {{"-RESTAURA", "a.zip", "r", "DADOS"}, "a.zip", "", "r", "", "", {"DADOS"}},
+      {{"-RESTAURA", "a.zip", "/once"}, "a.zip", "", "", "ONCE", "", {}},
+      {{"-RESTAURA", "a.zip", "-x"}, "a.zip", "", "", "", "", {"-x"}},
+      {{"-RESTAURA"}, "", "", "", "", "-RESTAURA", {}},
+      {{"-RESTAURA", ""}, "", "", "", "", "-RESTAURA", {""}},
+      {{"-RESTAURA", "=a.zip"}, "", "", "", "", "-RESTAURA", {"=a.zip"}},
+  };
+  for (const Caso& c : casos) {
+    const TServiceSwitches s = ParseServiceSwitches(c.Args);
+    const std::string args = ::testing::PrintToString(c.Args);
+    EXPECT_EQ(s.Restaura.value_or(""), c.Restaura) << args;
+    EXPECT_EQ(s.RestauraBanco, c.Banco) << args;
+    EXPECT_EQ(s.RestauraDestino, c.Destino) << args;
+    EXPECT_EQ(Flags(s), c.Flags) << args;
+    EXPECT_EQ(s.MissingValue, c.MissingValue) << args;
+    EXPECT_EQ(s.Unknown, c.Unknown) << args;
+  }
+}
+
 TEST(ServiceSwitches, TheProgramNameIsNoArgument) {
   const char* argv[] = {"/opt/INSTALL", "-once"};
   const TServiceSwitches s = ParseServiceSwitches(2, argv);
@@ -173,7 +206,8 @@ TEST_F(ServiceSwitchesCommand, TheOtherSwitchesLeaveTheRunToTheCaller) {
                                              {"-SILENT"},
                                              {"-PARAMETROS"},
                                              {"-PARAMETRO", "BackupModo=1"},
-                                             {"-EMAILTESTE", "dono@loja.com.br"}})
+                                             {"-EMAILTESTE", "dono@loja.com.br"},
+                                             {"-RESTAURA", "/mnt/b/Quarta.zip"}})
     EXPECT_EQ(Run(args), std::nullopt) << ::testing::PrintToString(args);
   EXPECT_FALSE(fs::exists(Unit.UnitPath()));
 }
@@ -183,6 +217,10 @@ TEST_F(ServiceSwitchesCommand, AMistypedCommandLineRunsNothingAndWinsOverEveryOt
   EXPECT_FALSE(fs::exists(Unit.UnitPath()));
   EXPECT_EQ(Out.str(), "");
   EXPECT_EQ(Err.str().rfind("TirselSvcBackup: argumento desconhecido: -instal\nUso: TirselSvcBackup [", 0), 0u)
+      << Err.str();
+  EXPECT_EQ(Run({"-INSTALL", "-ROOT=" + Root, "-RESTAURA"}), 2);
+  EXPECT_FALSE(fs::exists(Unit.UnitPath()));
+  EXPECT_EQ(Err.str().rfind("TirselSvcBackup: falta o valor de -RESTAURA\nUso: TirselSvcBackup [", 0), 0u)
       << Err.str();
 }
 
