@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -197,25 +198,38 @@ std::optional<int> RunDatabaseSwitches(const TServiceSwitches& switches, std::os
   }
 }
 
-int AgendaBackup(std::ostream& out, std::ostream& err) {
+namespace {
+
+// Opens the session, has registra write one row and says what came of it: the row's id,
+// 0 when none was written. naoAgendado: "backup não agendado"; agendado: "Backup agendado".
+int AgendaLinha(const std::string& naoAgendado, const std::string& agendado, std::ostream& out, std::ostream& err,
+                const std::function<int(TDataSession&)>& registra) {
   SessaoDoComando comando;
   if (const std::string causa = comando.IniciaAguardando(); !causa.empty()) {
     err << "TirselSvcBackup: " << causa << "\n";
     return 0;
   }
   try {
-    TDataTarefa tarefa(nullptr, &comando.Sessao());
-    const int id = AgendaBackupAvulso(tarefa);
+    const int id = registra(comando.Sessao());
     if (id == 0) {
-      err << "TirselSvcBackup: backup não agendado; o log do dia diz por quê\n";
+      err << "TirselSvcBackup: " << naoAgendado << "; o log do dia diz por quê\n";
       return 0;
     }
-    out << "Backup agendado: agendamento " << id << "\n";
+    out << agendado << ": agendamento " << id << "\n";
     return id;
   } catch (const std::exception& e) {
-    err << "TirselSvcBackup: backup não agendado: " << e.what() << "\n";
+    err << "TirselSvcBackup: " << naoAgendado << ": " << e.what() << "\n";
     return 0;
   }
+}
+
+}  // namespace
+
+int AgendaBackup(std::ostream& out, std::ostream& err) {
+  return AgendaLinha("backup não agendado", "Backup agendado", out, err, [](TDataSession& sessao) {
+    TDataTarefa tarefa(nullptr, &sessao);
+    return AgendaBackupAvulso(tarefa);
+  });
 }
 
 int AgendaRestauracao(const TServiceSwitches& switches, std::string& destino, std::ostream& out,
@@ -233,13 +247,7 @@ int AgendaRestauracao(const TServiceSwitches& switches, std::string& destino, st
     return 0;
   }
   const bool xml = switches.RestauraBanco == "XML";
-  SessaoDoComando comando;
-  if (const std::string causa = comando.IniciaAguardando(); !causa.empty()) {
-    err << "TirselSvcBackup: " << causa << "\n";
-    return 0;
-  }
-  try {
-    TDataSession& sessao = comando.Sessao();
+  return AgendaLinha("restauração não agendada", "Restauração agendada", out, err, [&](TDataSession& sessao) {
     if (!switches.RestauraDestino.empty())
       destino = Absoluto(switches.RestauraDestino);
     else
@@ -248,18 +256,9 @@ int AgendaRestauracao(const TServiceSwitches& switches, std::string& destino, st
     // would take the last name for a file in its parent.
     if (!dump) destino = WithDelim(destino);
     TDataTarefa tarefa(nullptr, &sessao);
-    const int id = AgendaRestauracaoAvulsa(tarefa, dump ? cmdBackupRestaurar : cmdBackupRestaurarZip, arquivo,
-                                           destino, !xml, xml);
-    if (id == 0) {
-      err << "TirselSvcBackup: restauração não agendada; o log do dia diz por quê\n";
-      return 0;
-    }
-    out << "Restauração agendada: agendamento " << id << "\n";
-    return id;
-  } catch (const std::exception& e) {
-    err << "TirselSvcBackup: restauração não agendada: " << e.what() << "\n";
-    return 0;
-  }
+    return AgendaRestauracaoAvulsa(tarefa, dump ? cmdBackupRestaurar : cmdBackupRestaurarZip, arquivo, destino, !xml,
+                                   xml);
+  });
 }
 
 int RelataBackup(int idAgendamento, std::ostream& out, std::ostream& err, const std::string& restaurado) {
