@@ -63,7 +63,9 @@ class Loop {
     FTick.join();
     FTickDone = false;
     FLastTick = Moment();
-    FLastRun = FService.UltimoResumo();  // copied here: the tick thread writes it
+    // Copied here: the tick thread writes them.
+    FLastRun = FService.UltimoResumo();
+    FLastBackup = FService.UltimoBackup();
     if (FPauseWanted) {
       FPauseWanted = false;
       FService.ServicePause();
@@ -112,7 +114,9 @@ class Loop {
   void Report(const std::string& state) {
     std::string text = state;
     if (!FLastTick.empty()) text += "; última verificação: " + FLastTick;
-    if (!FLastRun.empty()) text += "; última tarefa: " + FLastRun;
+    if (!FLastBackup.empty()) text += "; último backup: " + FLastBackup;
+    // The last row run, when it was not that backup (a mail, an upload, a restore).
+    if (!FLastRun.empty() && !FLastBackup.ends_with(FLastRun)) text += "; última tarefa: " + FLastRun;
     if (FService.TimerEnabled() && !FTick.joinable()) {
       const auto left = std::chrono::duration_cast<std::chrono::seconds>(FNextTick - Clock::now()).count();
       text += "; próxima em " + std::to_string(std::max<long long>(left, 0)) + " s";
@@ -129,6 +133,7 @@ class Loop {
   Clock::time_point FNextTick;
   std::string FLastTick;
   std::string FLastRun;
+  std::string FLastBackup;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/Clock.h"
+#include "common/DateTime.h"
 #include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
 #include "service/RunSummary.h"
@@ -123,6 +124,8 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
         const std::chrono::duration<double> duracao = std::chrono::steady_clock::now() - inicio;
         std::cerr << ResumoLinha(tarefas.Resumo(), duracao.count()) << std::endl;
         FUltimoResumo = ResumoCurto(tarefas.Resumo());
+        if (tarefa->Agendamento().Comando() == cmdBackupExecutar)
+          FUltimoBackup = FormatDateTime("dd/MM/yyyy hh:mm", Now()) + " " + FUltimoResumo;
       } else {
         log.Line("-Tipo de tarefa dirente do esperado;");
       }

@@ -42,6 +42,8 @@ class TTirselBackup {
   // The short summary of the last row a tick ran ("OK cmdBackupExecutar Quarta.zip");
   // empty before the first. Read between ticks only.
   const std::string& UltimoResumo() const { return FUltimoResumo; }
+  // The same for the last backup row, with the moment it ended; empty before the first.
+  const std::string& UltimoBackup() const { return FUltimoBackup; }
 
   void VerificaTarefasExecutar();
   // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
@@ -81,6 +83,7 @@ class TTirselBackup {
   std::atomic<bool> FTimerEnabled{false};
   bool FTickFalhou = false;
   std::string FUltimoResumo;
+  std::string FUltimoBackup;
   TDateTime FHoraVerificacao = 0;
   TDateTime FHoraExecucao = 0;
   TDateTime FDiaRetencaoLog = 0;

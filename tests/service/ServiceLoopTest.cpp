@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 
 #include "ServiceRun.h"
+#include "support/NotifyListener.h"
 
 namespace {
 
@@ -20,6 +22,22 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 class ServiceLoopTest : public ServiceRun {};
+
+// What "systemctl status" shows between ticks: the last backup's result, not only the
+// last tick's moment.
+TEST_F(ServiceLoopTest, TheStatusLineNamesTheLastBackup) {
+  NotifyListener systemd(Temp.Path() + "notify");
+  ASSERT_TRUE(systemd.Bound());
+  const pid_t pid = Start(FastClock, "-FOREGROUND");
+  std::string status;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (status.find("último backup: ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    status = systemd.Receive();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid), 0);
+  EXPECT_NE(status.find("último backup: 15/05/2024 10:0"), std::string::npos) << status;
+  EXPECT_NE(status.find(" OK cmdBackupExecutar Quarta.zip"), std::string::npos) << status;
+}
 
 TEST_F(ServiceLoopTest, TicksEveryIntervalInTheForegroundUntilStopped) {
   Execute("UPDATE CONFIG_PARAMETRO SET VALOR = '0' WHERE PARAMETRO = 'BackupModo';");
