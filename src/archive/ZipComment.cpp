@@ -21,10 +21,11 @@ std::string Cause(const std::string& what, const std::string& path) {
   return what + " " + path + " (" + std::strerror(errno) + ")";
 }
 
-bool ReadAt(int fd, void* data, std::size_t size, off_t offset) {
-  auto* bytes = static_cast<unsigned char*>(data);
+// Runs pread or pwrite until size bytes moved; false on an error or an early end.
+template <typename Byte, typename Call>
+bool MoveAt(Call call, int fd, Byte* bytes, std::size_t size, off_t offset) {
   while (size > 0) {
-    const ssize_t n = ::pread(fd, bytes, size, offset);
+    const ssize_t n = call(fd, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -34,17 +35,12 @@ bool ReadAt(int fd, void* data, std::size_t size, off_t offset) {
   return true;
 }
 
+bool ReadAt(int fd, void* data, std::size_t size, off_t offset) {
+  return MoveAt(::pread, fd, static_cast<unsigned char*>(data), size, offset);
+}
+
 bool WriteAt(int fd, const void* data, std::size_t size, off_t offset) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, bytes, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  return MoveAt(::pwrite, fd, static_cast<const unsigned char*>(data), size, offset);
 }
 
 // The offset of the end record whose comment runs exactly to the end of the file; -1
