@@ -237,6 +237,41 @@ CREATE TABLE SYSTEM_BACKUP (
   CONSTRAINT PK_SYSTEM_BACKUP PRIMARY KEY (ID_BACKUP)
 );
 
+-- The service's own tables beside SYSTEM_BACKUP, which the product's programs never read;
+-- the service creates them in a database that lacks them (session/ServiceTables.cpp
+-- holds the same statements). No foreign key: the product may delete its backup rows.
+--
+-- One row per archive made by the service: written when the archive is recorded (its
+-- SHA-256, RESULTADO null: not verified yet), completed by the restore drill.
+-- RESULTADO 1: every dump restored and opened; 0: the drill failed (MENSAGEM says why).
+CREATE TABLE SYSTEM_BACKUP_VERIFICACAO (
+  ID_BACKUP       INTEGER NOT NULL,
+  ID_EQUIPAMENTO  INTEGER,
+  ARQUIVO         VARCHAR(512),
+  ARQUIVO_SHA256  VARCHAR(64),
+  ENTRADAS_SHA256 VARCHAR(512),
+  DATAHORA        TIMESTAMP,
+  RESULTADO       SMALLINT,
+  TENTATIVAS      SMALLINT DEFAULT 0 NOT NULL,
+  TABELAS         INTEGER,
+  REGISTROS       BIGINT,
+  DURACAO_MS      INTEGER,
+  MENSAGEM        VARCHAR(1000),
+  CONSTRAINT PK_SYSTEM_BACKUP_VERIFICACAO PRIMARY KEY (ID_BACKUP)
+);
+
+-- The open incidents of the backup alerts, one row per computer and kind: a row with
+-- FECHADO null is an incident whose mail went out (AVISADO) and whose recovery has not.
+CREATE TABLE SYSTEM_BACKUP_ALERTA (
+  ID_EQUIPAMENTO INTEGER NOT NULL,
+  TIPO           VARCHAR(40) NOT NULL,
+  ABERTO         TIMESTAMP NOT NULL,
+  AVISADO        TIMESTAMP,
+  FECHADO        TIMESTAMP,
+  MENSAGEM       VARCHAR(1000),
+  CONSTRAINT PK_SYSTEM_BACKUP_ALERTA PRIMARY KEY (ID_EQUIPAMENTO, TIPO)
+);
+
 -- ---------------------------------------------------------------------------------------
 -- Mail
 
