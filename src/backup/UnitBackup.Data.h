@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,8 @@ class TDataBackup : public TDataPadrao {
   void DefineArquivoBackup(TExecucaoBackup& run);
   void DefinePastaBackup(TExecucaoBackup& run);
   void LimpaRestosAnteriores(const TExecucaoBackup& run);
+  bool VerificaEspacoLivre(const TExecucaoBackup& run);
+  std::uint64_t EspacoNecessario(const TExecucaoBackup& run);
   void VerificaBackupExistente(TExecucaoBackup& run);
   bool BackupDados(TExecucaoBackup& run);
   bool BackupXml(TExecucaoBackup& run);

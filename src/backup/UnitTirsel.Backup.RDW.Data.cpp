@@ -9,6 +9,7 @@
 
 #include "common/Clock.h"
 #include "common/FileHelpers.h"
+#include "common/Sha256.h"
 #include "runtime/LogLines.h"
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "session/UnitSession.Data.h"
@@ -67,6 +68,7 @@ struct TDataTirselBackupRDW::TEnvioParte {
   int Total = 0;
   std::string Nome;     // the sent volume's file name
   std::string Arquivo;  // the sent volume
+  std::string Sha256;   // of the sent volume, logged so the server's copy can be checked against it
   const int IdcBackup = 0;
   const int BkpId = 0;
   TDateTime BkpDataHora = 0;
@@ -177,8 +179,10 @@ bool TDataTirselBackupRDW::VerificaVolume(TEnvioParte& envio) {
   envio.Total = TotalVolumes(envio.Arquivo);
   envio.Log.Prepara("Arquivo");
   envio.Log.Value("Nome", envio.Arquivo);
-  if (Existe(envio.Arquivo)) return true;
+  std::string erro;
+  if (Existe(envio.Arquivo) && Sha256OfFile(envio.Arquivo, envio.Sha256, erro)) return true;
   envio.Log.Line("-Arquivo não encontrado no diretório;");
+  if (!erro.empty()) envio.Log.Error(erro);
   return false;
 }
 
@@ -189,6 +193,7 @@ void TDataTirselBackupRDW::LogaRequisicao(const TEnvioParte& envio) {
   log.Value("Registro", envio.Registro);
   log.Value("Nome", envio.Nome);
   log.Value("Arquivo", envio.Arquivo);
+  log.Value("SHA-256", envio.Sha256);
   log.Value("Parte", envio.Parte);
   log.Value("Total", envio.Total);
   log.Value("IdcBackup", envio.IdcBackup);

@@ -58,8 +58,11 @@ class TDataTirselBackupRDW : public TDataPadrao {
   // the steps.
   struct TVolumes;
   bool DivideBackup(const LogScope& log, const std::string& FArquivo, std::string& FUltimoVolume);
+  bool CopiaDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes);
   bool ExtraiDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes);
   bool EmpacotaDump(const LogScope& log, TVolumes& volumes);
+  void LogaNovoPacote(const LogScope& log, const TVolumes& volumes);
+  bool PacoteCriado(const LogScope& log, const TVolumes& volumes);
   bool CopiaPacote(const LogScope& log, TVolumes& volumes);
   bool DivideEmVolumes(const LogScope& log, TVolumes& volumes);
 };

@@ -1,5 +1,5 @@
-// Part 0 of a cloud upload: the data dump taken out of the backup archive, packed alone
-// and split into the volumes the later parts send.
+// Part 0 of a cloud upload: the data dump copied out of the backup archive into an
+// archive of its own and split into the volumes the later parts send.
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/RarCommand.h"
+#include "archive/ZipEntryCopy.h"
 #include "archive/ZipArchiveWriter.h"
 #include "backup/UnitTirsel.Backup.RDW.Data.h"
 #include "common/AtomicFile.h"
@@ -76,13 +77,25 @@ struct TDataTirselBackupRDW::TVolumes {
 bool TDataTirselBackupRDW::DivideBackup(const LogScope& log, const std::string& FArquivo, std::string& FUltimoVolume) {
   TVolumes volumes;
   volumes.Base = ExtractFileNameOnly(FArquivo);
-  if (!ExtraiDump(log, FArquivo, volumes)) return false;
-  if (!EmpacotaDump(log, volumes)) return false;
+  if (!CopiaDump(log, FArquivo, volumes)) return false;
   log.Verifica("Divisão do arquivo em partes");
   if (!CopiaPacote(log, volumes)) return false;
   if (!DivideEmVolumes(log, volumes)) return false;  // on failure the retry prepares the volumes again
   FUltimoVolume = volumes.Dividido;
   return true;
+}
+
+// The dump's Deflate bytes go into the new archive as they are: packing 1 GiB again would
+// cost more than the whole rest of the part. An entry stored another way (an archive
+// made elsewhere) is taken out and packed again.
+bool TDataTirselBackupRDW::CopiaDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes) {
+  volumes.Pacote = TempDir() + volumes.Base + ".zip";
+  std::string erro;
+  const ZipEntryCopyResult copia = CopyZipEntry(FArquivo, "DADOS.FBK", volumes.Pacote, erro);
+  if (copia == ZipEntryCopyResult::NotDeflate) return ExtraiDump(log, FArquivo, volumes) && EmpacotaDump(log, volumes);
+  LogaNovoPacote(log, volumes);
+  if (copia == ZipEntryCopyResult::Failed) throw std::runtime_error(erro);
+  return PacoteCriado(log, volumes);
 }
 
 bool TDataTirselBackupRDW::ExtraiDump(const LogScope& log, const std::string& FArquivo, TVolumes& volumes) {
@@ -106,14 +119,22 @@ bool TDataTirselBackupRDW::ExtraiDump(const LogScope& log, const std::string& FA
 
 bool TDataTirselBackupRDW::EmpacotaDump(const LogScope& log, TVolumes& volumes) {
   volumes.Pacote = TempDir() + volumes.Base + ".zip";
-  log.Value("FNewFile", volumes.Pacote);
-  log.Line("-FNewZip;");
-  log.Value("Add", "DADOS.FBK");
+  LogaNovoPacote(log, volumes);
   std::string erro;
   const bool zipado = WriteZipArchive(volumes.Pacote, {volumes.Dump}, erro);
   // The extracted dump goes either way: it is in the new archive, or a retry extracts it again.
   DeleteDir(volumes.PastaDump);
   if (!zipado) throw std::runtime_error(erro);
+  return PacoteCriado(log, volumes);
+}
+
+void TDataTirselBackupRDW::LogaNovoPacote(const LogScope& log, const TVolumes& volumes) {
+  log.Value("FNewFile", volumes.Pacote);
+  log.Line("-FNewZip;");
+  log.Value("Add", "DADOS.FBK");
+}
+
+bool TDataTirselBackupRDW::PacoteCriado(const LogScope& log, const TVolumes& volumes) {
   if (!Existe(volumes.Pacote)) {
     log.Line("-Novo arquivo ZIP não encontrado no diretório temporário. (" + volumes.Pacote + ");");
     return false;

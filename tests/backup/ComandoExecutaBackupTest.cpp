@@ -66,6 +66,7 @@ class ComandoExecutaBackupTest : public SessionFixture {
     for (const auto& [nome, valor] : std::map<std::string, std::string>{{"MatrizBancoUnico", "1"},
                                                                         {"BackupGbak", "1"},
                                                                         {"BackupTpZip", "1"},
+                                                                        {"BackupVerificaEspaco", "1"},
                                                                         {"BackupAnexoTamanho", "25000"},
                                                                         {"BackupGbakExec", "/usr/bin/gbak"},
                                                                         {"BackupExecRAR", Rar()}})
@@ -169,6 +170,7 @@ TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecord
                                "-Arquivo = 20230514093005;",
                                "-Verifica: Caminho do backup;",
                                "-Caminho = " + dia + "20230514093005/;",
+                               "-Verifica: Espaço livre;",
                                "-Verifica: Backup existente;",
                                "-Prepara: Backup DADOS;",
                                "-Arquivo DADOS = " + Dados.Path() + ";",
@@ -544,9 +546,22 @@ TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
        terca,
        "-Não foi possível criar o diretório;",
        {}},
+      // The database is larger than the volume: refused before anything is written.
+      {"too little free space for the dump and its archive",
+       Cheio,
+       [&] { GbakOk(); },
+       terca,
+       "-Espaço livre insuficiente para o backup. Espaço livre em " + dump + ": 1 MiB, necessário: " +
+           std::to_string((2 * fs::file_size(Dados.Path()) + (1 << 20) - 1) >> 20) + " MiB;",
+       {}},
+      // Past a check switched off (a database file mostly empty inside), a dump that
+      // still does not fit fails where it stops.
       {"the backup folder fills up",
        Cheio,
-       [&] { Parametro("BackupGbakExec", GbakAleatorio(200000)); },
+       [&] {
+         Parametro("BackupVerificaEspaco", "0");
+         Parametro("BackupGbakExec", GbakAleatorio(200000));
+       },
        terca,
        "-Não foi possível gerar o arquivo ZIP. " + semana + "Terça.zip;",
        {"DADOS.FBK"}},

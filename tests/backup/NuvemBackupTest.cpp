@@ -6,6 +6,7 @@
 
 #include "RestauraArquivoBackup.h"
 #include "backup/UnitBackup.Data.h"
+#include "common/Sha256.h"
 #include "platform/ProcessRunner.h"
 #include "runtime/Folders.h"
 #include "session/UnitSession.Parametro.Data.h"
@@ -119,6 +120,9 @@ TEST_F(NuvemBackupTest, AFourVolumeChainReachesTheServerWholeThroughFailuresInTh
       << Log();
   EXPECT_TRUE(Contains(primeiro, "-Parte = 0;"));
   EXPECT_TRUE(Contains(primeiro, "-Total = 3;"));
+  std::string sha, erro;
+  ASSERT_TRUE(Sha256OfFile(volumes + nome + "P.zip", sha, erro)) << erro;
+  EXPECT_TRUE(Contains(primeiro, "-SHA-256 = " + sha + ";")) << "the sent volume's hash";
   EXPECT_TRUE(Contains(primeiro, "-\"EnviaBackupNuvemParticionado\" executado com sucesso;"));
   EXPECT_EQ(Pendentes(), (Lines{volumes + nome + "P.z01"}));
   // The packed dump is gone once its volumes exist.
