@@ -81,7 +81,7 @@ std::vector<std::string> CorpoAviso(const TAvisoAlerta& aviso) {
   linhas.push_back("Empresa: " + aviso.Empresa);
   linhas.push_back("Banco de dados: " + aviso.Banco);
   linhas.push_back((aviso.Recuperacao ? "Problema resolvido: " : "Problema: ") + aviso.Descricao);
-  linhas.push_back("Desde: " + Momento(aviso.Aberto) + ".");
+  linhas.push_back(std::string("Desde: ").append(Momento(aviso.Aberto)).append("."));
   linhas.push_back(UltimoBom(aviso));
   linhas.push_back(aviso.Recuperacao ? std::string("Nada mais a fazer: os backups voltaram a funcionar.")
                                      : std::string("O que fazer: ").append(OQueFazer(aviso.Tipo)));
