@@ -74,7 +74,9 @@ struct TPassagemAlertas {
     TIncidenteAlerta incidente = Store.Le(avaliacao.Tipo);
     if (!incidente.Existe || incidente.Fechado) {
       Store.Abre(avaliacao.Tipo, avaliacao.Descricao);
-      Log.Line("-Alerta de backup aberto = " + avaliacao.Tipo + ": " + avaliacao.Descricao + ";");
+      std::string descricao = avaliacao.Descricao;
+      if (!descricao.empty() && descricao.back() == '.') descricao.pop_back();  // the line ends in ";"
+      Log.Line("-Alerta de backup aberto = " + avaliacao.Tipo + ": " + descricao + ";");
       incidente = Store.Le(avaliacao.Tipo);
     }
     if (incidente.Avisado) return;  // told once per incident
