@@ -27,8 +27,9 @@ TAvaliacaoAlerta AvaliaBackupFalhou(TConnection& conexao, int idEquipamento) {
       "SELECT FIRST 1 ID_AGENDAMENTO, AGENDAMENTO, EXECUCAO, TENTATIVAS, "
       "IIF(CAST(AGENDAMENTO AS DATE) < CURRENT_DATE, 1, 0) AS PASSADA FROM VIEW_GRID_AGENDAMENTO WHERE ";
   sql.append(FiltroBackup(idEquipamento))
-      .append(" AND (EXECUCAO IS NOT NULL OR TENTATIVAS > 0) "
-              "ORDER BY COALESCE(TENTATIVA, EXECUCAO) DESC NULLS LAST, ID_AGENDAMENTO DESC;");
+      .append(
+          " AND (EXECUCAO IS NOT NULL OR TENTATIVAS > 0) "
+          "ORDER BY COALESCE(TENTATIVA, EXECUCAO) DESC NULLS LAST, ID_AGENDAMENTO DESC;");
   const auto linha = SelectSQL(conexao, sql);
   if (!linha || linha->IsEmpty() || !linha->FieldByName("EXECUCAO").IsNull()) return avaliacao;
   const int tentativas = linha->FieldByName("TENTATIVAS").AsInteger();

@@ -42,11 +42,20 @@ std::string Html(const std::string& texto) {
   std::string result;
   for (const char c : texto) {
     switch (c) {
-      case '&': result.append("&amp;"); break;
-      case '<': result.append("&lt;"); break;
-      case '>': result.append("&gt;"); break;
-      case '"': result.append("&quot;"); break;
-      default: result.push_back(c);
+      case '&':
+        result.append("&amp;");
+        break;
+      case '<':
+        result.append("&lt;");
+        break;
+      case '>':
+        result.append("&gt;");
+        break;
+      case '"':
+        result.append("&quot;");
+        break;
+      default:
+        result.push_back(c);
     }
   }
   return result;
@@ -95,8 +104,8 @@ std::string EnderecoAviso(TDataSession& sessao) {
   return ValidarEmail(endereco).empty() ? endereco : std::string();
 }
 
-bool EnviaAviso(const TDataModule* owner, TDataSession& sessao, const TAvisoAlerta& aviso,
-                const std::string& endereco, std::string& erro) {
+bool EnviaAviso(const TDataModule* owner, TDataSession& sessao, const TAvisoAlerta& aviso, const std::string& endereco,
+                std::string& erro) {
   try {
     TDataEmail email(owner, &sessao);
     email.NovoEmail();

@@ -38,5 +38,5 @@ std::string EnderecoAviso(TDataSession& sessao);
 // Sends the mail through the mail module and the shop's account (or its fallback). True
 // when it went out; false with erro set when it did not (the SMTP failure, an account
 // that cannot be configured).
-bool EnviaAviso(const TDataModule* owner, TDataSession& sessao, const TAvisoAlerta& aviso,
-                const std::string& endereco, std::string& erro);
+bool EnviaAviso(const TDataModule* owner, TDataSession& sessao, const TAvisoAlerta& aviso, const std::string& endereco,
+                std::string& erro);

@@ -96,8 +96,9 @@ std::vector<TArquivoDatado> ArquivosDatados(const std::string& root) {
 bool ApagaArquivoDatado(const TArquivoDatado& arquivo, std::vector<std::string>& removidos, std::string& erro) {
   // The ".zip" goes last, so that a set cut short still shows its name to the next pass.
   std::vector<std::string> ordem = arquivo.Arquivos;
-  std::stable_partition(ordem.begin(), ordem.end(),
-                        [](const std::string& nome) { return nome.size() < 4 || nome.substr(nome.size() - 4) != ".zip"; });
+  std::stable_partition(ordem.begin(), ordem.end(), [](const std::string& nome) {
+    return nome.size() < 4 || nome.substr(nome.size() - 4) != ".zip";
+  });
   for (const std::string& nome : ordem) {
     std::error_code ec;
     if (!fs::remove(nome, ec) && ec) {

@@ -130,8 +130,8 @@ bool TDataTarefa::VerificaAlertas(TMemoriaAlertas& memoria) {
     EnsureServiceTables(ConDADOS());
     contexto.Agora = AgoraNoBanco(ConDADOS());
     contexto.Estado = LeEstadoVerificacao(ConDADOS(), contexto.IdEquipamento, contexto.Verificacao);
-    TPassagemAlertas passagem{log, this, sessao, memoria, contexto, BackupAlertStore(ConDADOS(), contexto.IdEquipamento),
-                              std::nullopt};
+    TPassagemAlertas passagem{
+        log, this, sessao, memoria, contexto, BackupAlertStore(ConDADOS(), contexto.IdEquipamento), std::nullopt};
     for (const TAvaliacaoAlerta& avaliacao : AvaliaAlertas(ConDADOS(), contexto)) {
       if (avaliacao.Situacao == TSituacaoAlerta::Falha) passagem.Falha(avaliacao);
       if (avaliacao.Situacao == TSituacaoAlerta::Normal) passagem.Normal(avaliacao.Tipo);

@@ -51,7 +51,8 @@ bool Apaga(const LogScope& log, const std::string& raiz, const TArquivoDatado& a
     log.Line("-Não foi possível apagar o backup = " + erro + ";");
     return false;
   }
-  for (const std::string& pasta : RemovePastasDatadasVazias(raiz, arquivo.Pasta)) log.Value("Pasta vazia removida", pasta);
+  for (const std::string& pasta : RemovePastasDatadasVazias(raiz, arquivo.Pasta))
+    log.Value("Pasta vazia removida", pasta);
   return true;
 }
 
@@ -77,7 +78,8 @@ bool TDataTarefa::RetemBackups() {
       return true;
     }
     if (!estado.UltimoBom) {
-      log.Line(verificacao ? "-Retenção suspensa: nenhum backup verificado;" : "-Retenção suspensa: nenhum backup registrado;");
+      log.Line(verificacao ? "-Retenção suspensa: nenhum backup verificado;"
+                           : "-Retenção suspensa: nenhum backup registrado;");
       return true;
     }
     const TDateTime protegido = ProtegidoDesde(*estado.UltimoBom);

@@ -26,8 +26,8 @@ class ServiceAlertTest : public ServiceRun {
 
 TEST_F(ServiceAlertTest, ARowThatUsedItsThreeAttemptsIsMailedOnceAcrossTicks) {
   Parametro("BackupGbakExec", "/bin/false");
-  for (const char* moment : {"2024-05-15 10:00:00", "2024-05-15 10:01:00", "2024-05-15 10:02:00",
-                             "2024-05-15 10:03:00", "2024-05-15 10:04:00"})
+  for (const char* moment : {"2024-05-15 10:00:00", "2024-05-15 10:01:00", "2024-05-15 10:02:00", "2024-05-15 10:03:00",
+                             "2024-05-15 10:04:00"})
     Run(moment);
   const Rows computer = Query("SELECT PC_NOME FROM CONFIG_EQUIPAMENTO_PC");
   ASSERT_EQ(computer.size(), 1u);

@@ -18,7 +18,8 @@ class BackupAlertFixture : public MailFixture {
  protected:
   // The company is named after the test, since the mail subjects carry its name and the
   // SMTP server serves the whole test program.
-  BackupAlertFixture() : Company(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 60)) {
+  BackupAlertFixture()
+      : Company(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 60)) {
     Sql("UPDATE PESSOAS SET XNOME = '" + Company + "' WHERE ID_PESSOA = 1");
   }
 
@@ -39,12 +40,12 @@ class BackupAlertFixture : public MailFixture {
   // when executed, stamped at its last attempt. Returns its identifier.
   int BackupRow(int day, int attempts, bool executed, int lastAttemptAgo, int computer = -1) {
     const int id = static_cast<int>(NovoID(Session.ConDADOS, "GEN_ID_AGENDAMENTO"));
-    Sql(std::string("INSERT INTO TAREFA_AGENDAMENTO (ID_AGENDAMENTO, ID_EQUIPAMENTO, TIPO, COMANDO, DESCRICAO, AGENDAMENTO, "
-        "EXECUCAO) VALUES (") +
+    Sql(std::string(
+            "INSERT INTO TAREFA_AGENDAMENTO (ID_AGENDAMENTO, ID_EQUIPAMENTO, TIPO, COMANDO, DESCRICAO, AGENDAMENTO, "
+            "EXECUCAO) VALUES (") +
         std::to_string(id) + ", " + std::to_string(computer < 0 ? Computer : computer) +
         ", 'tagDiario', 'cmdBackupExecutar', 'Backup', DATEADD(" + std::to_string(day) +
-        " DAY TO CAST(CURRENT_DATE AS TIMESTAMP)), " +
-        (executed ? Ago(lastAttemptAgo) : std::string("NULL")) + ")");
+        " DAY TO CAST(CURRENT_DATE AS TIMESTAMP)), " + (executed ? Ago(lastAttemptAgo) : std::string("NULL")) + ")");
     for (int i = 0; i < attempts; ++i)
       Sql(std::string("INSERT INTO TAREFA_AGENDAMENTO_EXECUCAO (ID_AGENDAMENTO, DATAHORA, FINALIZADA) VALUES (") +
           std::to_string(id) + ", " + Ago(lastAttemptAgo + attempts - 1 - i) + ", 1)");
@@ -56,10 +57,11 @@ class BackupAlertFixture : public MailFixture {
   int Backup(const std::string& archive, int ago, const std::string& resultado, const std::string& message = "",
              int computer = -1) {
     const int id = static_cast<int>(NovoID(Session.ConDADOS, "GEN_ID_BACKUP"));
-    Sql(std::string("INSERT INTO SYSTEM_BACKUP (ID_BACKUP, PATH, CHECK_BASE, DATAHORA) VALUES (") + std::to_string(id) + ", '" +
-        archive + "', 1, " + Ago(ago) + ")");
-    Sql(std::string("INSERT INTO SYSTEM_BACKUP_VERIFICACAO (ID_BACKUP, ID_EQUIPAMENTO, ARQUIVO, DATAHORA, RESULTADO, MENSAGEM) "
-        "VALUES (") +
+    Sql(std::string("INSERT INTO SYSTEM_BACKUP (ID_BACKUP, PATH, CHECK_BASE, DATAHORA) VALUES (") + std::to_string(id) +
+        ", '" + archive + "', 1, " + Ago(ago) + ")");
+    Sql(std::string(
+            "INSERT INTO SYSTEM_BACKUP_VERIFICACAO (ID_BACKUP, ID_EQUIPAMENTO, ARQUIVO, DATAHORA, RESULTADO, MENSAGEM) "
+            "VALUES (") +
         std::to_string(id) + ", " + std::to_string(computer < 0 ? Computer : computer) + ", '" + archive + "', " +
         (resultado == "NULL" ? std::string("NULL") : Ago(ago - 1)) + ", " + resultado + ", '" + message + "')");
     return id;
@@ -82,7 +84,7 @@ class BackupAlertFixture : public MailFixture {
   // The incident's row: "<AVISADO set>/<FECHADO set>" as "S"/"N", or "<none>".
   std::string Incident(const std::string& kind) {
     return Value(std::string("SELECT IIF(AVISADO IS NULL, 'N', 'S') || '/' || IIF(FECHADO IS NULL, 'N', 'S') "
-                 "FROM SYSTEM_BACKUP_ALERTA WHERE ID_EQUIPAMENTO = ") +
+                             "FROM SYSTEM_BACKUP_ALERTA WHERE ID_EQUIPAMENTO = ") +
                  std::to_string(Computer) + " AND TIPO = '" + kind + "'");
   }
 

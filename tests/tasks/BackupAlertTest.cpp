@@ -126,7 +126,8 @@ TEST_F(BackupAlertTest, AFailedVerificationIsMailedUntilANewerBackupVerifies) {
   const int pendente = Backup("/docs/Backup/2026/12/03/20261203220000.zip", 10, "NULL");
   ASSERT_TRUE(Tick());
   EXPECT_EQ(Incident(kAlertaVerificacaoFalhou), "S/N");
-  Sql(std::string("UPDATE SYSTEM_BACKUP_VERIFICACAO SET RESULTADO = 1, DATAHORA = CURRENT_TIMESTAMP WHERE ID_BACKUP = ") +
+  Sql(std::string(
+          "UPDATE SYSTEM_BACKUP_VERIFICACAO SET RESULTADO = 1, DATAHORA = CURRENT_TIMESTAMP WHERE ID_BACKUP = ") +
       std::to_string(pendente));
   ASSERT_TRUE(Tick());
   ASSERT_TRUE(Tick());
@@ -140,10 +141,10 @@ TEST_F(BackupAlertTest, NoGoodBackupForLongerThanTheSettingOpensAnIncident) {
   Begin();
   const struct {
     const char* Name;
-    int FirstRowDay;     // the day of the computer's only backup row; 1: none
-    int VerifiedAgo;     // minutes since the verified backup; -1: none
-    int UnverifiedAgo;   // minutes since a newer backup not verified; -1: none
-    const char* Horas;   // BackupAlertaHoras; null: the default
+    int FirstRowDay;    // the day of the computer's only backup row; 1: none
+    int VerifiedAgo;    // minutes since the verified backup; -1: none
+    int UnverifiedAgo;  // minutes since a newer backup not verified; -1: none
+    const char* Horas;  // BackupAlertaHoras; null: the default
     const char* Verificar;
     const char* Incident;
   } cases[] = {

@@ -54,9 +54,8 @@ TEST_F(BackupRetentionTest, DeletesOnlyTheServicesOwnArchivesThatNoRuleKeeps) {
   Parameter("BackupRetencaoSemanais", "1");
   Parameter("BackupRetencaoMensais", "2");
   Begin();
-  const Strings names = {"20251231220000", "20260930220000", "20261001220000", "20261110220000",
-                         "20261120220000", "20261201080000", "20261201220000", "20261203220000",
-                         "20261204220000"};
+  const Strings names = {"20251231220000", "20260930220000", "20261001220000", "20261110220000", "20261120220000",
+                         "20261201080000", "20261201220000", "20261203220000", "20261204220000"};
   for (const std::string& name : names) File(Dated(name));
   File("2025/12/31/20251231220000.z01");  // a split set: its volumes go with it
   File("2025/12/31/20251231220000.z02");
@@ -65,7 +64,7 @@ TEST_F(BackupRetentionTest, DeletesOnlyTheServicesOwnArchivesThatNoRuleKeeps) {
   File("2026/11/10/20261399220000.zip");        // no moment: not an archive of ours
   File("Semana/Terça.zip");                     // the weekday archives keep their own rule
   File("Semana/Terça.old");
-  File("20250101000000.zip");  // outside the dated tree
+  File("20250101000000.zip");            // outside the dated tree
   File("2026/12/1/20261201230000.zip");  // not a day folder
   Recorded("20261120220000", 60 * 24 * 14, "1");
   Recorded("20261203220000", 60 * 24, "1");  // the newest good backup: it and all after it stay
@@ -75,19 +74,35 @@ TEST_F(BackupRetentionTest, DeletesOnlyTheServicesOwnArchivesThatNoRuleKeeps) {
 
   // Kept: the newest good one and after it, the last 2 days, the last week, the last 2
   // months (Dec 4 and Nov 20); deleted: the rest, with the folders they leave empty.
-  EXPECT_EQ(Tree(), (Strings{"20250101000000.zip", "2026/", "2026/10/", "2026/10/01/", "2026/10/01/20261001220000/",
-                             "2026/10/01/20261001220000/DADOS.FBK", "2026/11/", "2026/11/10/",
-                             "2026/11/10/20261399220000.zip", "2026/11/10/notas.txt", "2026/11/20/",
-                             "2026/11/20/20261120220000.zip", "2026/12/", "2026/12/03/", "2026/12/03/20261203220000.zip",
-                             "2026/12/04/", "2026/12/04/20261204220000.zip", "2026/12/1/",
-                             "2026/12/1/20261201230000.zip", "Semana/", "Semana/Terça.old",
+  EXPECT_EQ(Tree(), (Strings{"20250101000000.zip",
+                             "2026/",
+                             "2026/10/",
+                             "2026/10/01/",
+                             "2026/10/01/20261001220000/",
+                             "2026/10/01/20261001220000/DADOS.FBK",
+                             "2026/11/",
+                             "2026/11/10/",
+                             "2026/11/10/20261399220000.zip",
+                             "2026/11/10/notas.txt",
+                             "2026/11/20/",
+                             "2026/11/20/20261120220000.zip",
+                             "2026/12/",
+                             "2026/12/03/",
+                             "2026/12/03/20261203220000.zip",
+                             "2026/12/04/",
+                             "2026/12/04/20261204220000.zip",
+                             "2026/12/1/",
+                             "2026/12/1/20261201230000.zip",
+                             "Semana/",
+                             "Semana/Terça.old",
                              "Semana/Terça.zip"}));
   const std::string log = Log();
   for (const char* deleted :
        {"2025/12/31/20251231220000.zip", "2025/12/31/20251231220000.z01", "2025/12/31/20251231220000.z02",
         "2026/09/30/20260930220000.zip", "2026/10/01/20261001220000.zip", "2026/11/10/20261110220000.zip",
         "2026/12/01/20261201080000.zip", "2026/12/01/20261201220000.zip"})
-    EXPECT_NE(log.find(std::string("-Backup apagado pela retenção = ") + Root() + deleted + ";"), std::string::npos) << deleted;
+    EXPECT_NE(log.find(std::string("-Backup apagado pela retenção = ") + Root() + deleted + ";"), std::string::npos)
+        << deleted;
   EXPECT_NE(log.find(std::string("-Pasta vazia removida = ") + Root() + "2025;"), std::string::npos) << log;
   EXPECT_NE(log.find("-Backups apagados = 6;"), std::string::npos);
   // The records stay: the product's rows are not the retention's.
@@ -110,14 +125,30 @@ TEST_F(BackupRetentionTest, AnchorsOnTheNewestGoodBackupAndStopsAfterAFailedVeri
     const char* Line;  // a line the pass must write
   } cases[] = {
       {"verified Nov 2", "1", {"1", "1", "NULL"}, false, {"02", "03"}, "-Backups apagados = 1;"},
-      {"newest verification failed", "1", {"1", "1", "0"}, false, {"01", "02", "03"},
+      {"newest verification failed",
+       "1",
+       {"1", "1", "0"},
+       false,
+       {"01", "02", "03"},
        "-Retenção suspensa: a verificação do backup mais recente falhou = "},
-      {"newest finished verification failed", "1", {"1", "0", "NULL"}, false, {"01", "02", "03"},
+      {"newest finished verification failed",
+       "1",
+       {"1", "0", "NULL"},
+       false,
+       {"01", "02", "03"},
        "-Retenção suspensa: a verificação do backup mais recente falhou = "},
       {"could not be verified is no failure", "1", {"NULL", "1", "2"}, false, {"02", "03"}, "-Backups apagados = 1;"},
-      {"none verified", "1", {"NULL", "NULL", "NULL"}, false, {"01", "02", "03"},
+      {"none verified",
+       "1",
+       {"NULL", "NULL", "NULL"},
+       false,
+       {"01", "02", "03"},
        "-Retenção suspensa: nenhum backup verificado;"},
-      {"another computer's verification", "1", {"1", "1", "1"}, true, {"01", "02", "03"},
+      {"another computer's verification",
+       "1",
+       {"1", "1", "1"},
+       true,
+       {"01", "02", "03"},
        "-Retenção suspensa: nenhum backup verificado;"},
       {"drill off: the newest recorded", "0", {"1", "0", "-"}, false, {"02", "03"}, "-Backups apagados = 1;"},
   };
@@ -130,7 +161,8 @@ TEST_F(BackupRetentionTest, AnchorsOnTheNewestGoodBackupAndStopsAfterAFailedVeri
     for (int day = 1; day <= 3; ++day) {
       const std::string name = Day(day);
       File(Dated(name));
-      if (c.Results[day - 1] != "-") Recorded(name, (4 - day) * 60 * 24, c.Results[day - 1], c.OtherComputer ? Computer + 100 : -1);
+      if (c.Results[day - 1] != "-")
+        Recorded(name, (4 - day) * 60 * 24, c.Results[day - 1], c.OtherComputer ? Computer + 100 : -1);
     }
     const std::size_t mark = Log().size();
     ASSERT_TRUE(Retain()) << Log();
