@@ -174,4 +174,25 @@ TEST_F(BackupRetentionTest, AnchorsOnTheNewestGoodBackupAndStopsAfterAFailedVeri
   }
 }
 
+// With a database per company the archives lie under the company's folder, and that is
+// the tree pruned; the shared one beside it belongs to another database.
+TEST_F(BackupRetentionTest, WithADatabasePerCompanyPrunesTheCompanysFolder) {
+  Parameter("MatrizBancoUnico", "0");
+  Parameter("BackupRetencaoDiarios", "1");
+  Parameter("BackupRetencaoSemanais", "0");
+  Parameter("BackupRetencaoMensais", "0");
+  Begin();
+  const std::string company = Documents.Path() + Company + "/Backup/";
+  for (const std::string& root : {company, Root()})
+    for (const char* name : {"20261101220000", "20261102220000"}) {
+      fs::create_directories(root + Dated(name).substr(0, 11));
+      WriteFileText(root + Dated(name), name);
+    }
+  Backup(company + Dated("20261102220000"), 60, "1");
+  ASSERT_TRUE(Retain()) << Log();
+  EXPECT_FALSE(fs::exists(company + Dated("20261101220000"))) << Log();
+  EXPECT_TRUE(fs::exists(company + Dated("20261102220000")));
+  EXPECT_TRUE(fs::exists(Root() + Dated("20261101220000")));
+}
+
 }  // namespace
