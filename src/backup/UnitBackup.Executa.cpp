@@ -8,6 +8,7 @@
 #include "platform/SystemdNotify.h"
 #include "archive/ZipArchiveWriter.h"
 #include "backup/BackupArchive.h"
+#include "backup/BackupFolder.h"
 #include "backup/BackupNames.h"
 #include "backup/DatabaseCopy.h"
 #include "backup/DumpFolder.h"
@@ -187,13 +188,8 @@ void TDataBackup::DefinePastaBackup(TExecucaoBackup& run) {
   if (!TrimBlanks(run.Caminho).empty()) {
     FPathBackup = WithDelim(run.Caminho) + run.Arquivo;
   } else {
-    TDataSession& sessao = Sessao();
-    std::string pasta = PastaUsuarioDocumentos();
-    if (sessao.Parametros().Parametro("MatrizBancoUnico", 1).AsInteger() != 1) {
-      const std::string empresa = NomeArquivoSeguro(sessao.Empresa().Nome());
-      if (!empresa.empty()) pasta += empresa + "/";
-    }
-    FPathBackup = pasta + "Backup/" + FormatDateTime("yyyy/MM/dd/", Now()) + run.Arquivo + "/";
+    // The retention prunes the same folder (PastaBackupDatada), so both read one rule.
+    FPathBackup = PastaBackupDatada(Sessao()) + FormatDateTime("yyyy/MM/dd/", Now()) + run.Arquivo + "/";
   }
   run.Log.Value("Caminho", FPathBackup);
   run.Pasta = DumpFolder(FPathBackup);

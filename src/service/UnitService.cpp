@@ -84,6 +84,8 @@ void TTirselBackup::TimerExecucaoTimer() {
         if (claim.State() == LockFile::TState::Failed) log.Line("-Agenda sem trava = " + claim.Error() + ";");
         if (SecondsBetween(Now(), FHoraVerificacao) > FTempoVerificacao) VerificaTarefasExecutar();
         if (SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao) ExecutaTarefa(0);
+        // Failed or missing backups are mailed; the dated archives are pruned once a day.
+        TDataTarefa(nullptr, FSession.get()).VerificaAlertasBackup(FMemoriaAlertas);
       }
       FSession->SessionStop();
     } catch (const std::exception& e) {

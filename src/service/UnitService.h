@@ -10,6 +10,7 @@
 #include "service/ServiceLogGate.h"
 #include "session/db/TQuery.h"
 #include "session/db/TRowSet.h"
+#include "tasks/BackupAlertMemory.h"
 
 class TDataSession;
 class TTarefa;
@@ -87,6 +88,7 @@ class TTirselBackup {
   TDateTime FHoraVerificacao = 0;
   TDateTime FHoraExecucao = 0;
   TDateTime FDiaRetencaoLog = 0;
+  TMemoriaAlertas FMemoriaAlertas;
   std::int32_t FTempoVerificacao = 0;
   std::int32_t FTempoExecucao = 0;
   std::uint32_t FTemporizador = 60000;

@@ -4,6 +4,7 @@
 
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "schedule/UnitTarefa.Model.h"
+#include "tasks/BackupAlertMemory.h"
 
 // One run of a row, told in one line to whoever watches the service.
 struct TResumoExecucao {
@@ -33,6 +34,28 @@ class TDataTarefa : public TDataAgendamento {
   // attempt whatever happened. True when the command succeeded and the row was stamped.
   // The task is borrowed and left unchanged.
   bool ExecutaAgendamentoBackup(TTarefa& FTarefa);
+
+  // The tick's pass after the row execution: the backup alerts (VerificaAlertas), then,
+  // once a day by memoria.DiaRetencao, the retention (RetemBackups). Never raises: every
+  // failure is logged. The memory is borrowed; the service keeps it between ticks.
+  void VerificaAlertasBackup(TMemoriaAlertas& memoria);
+
+  // Opens, tells and closes this computer's backup incidents (kinds and rules in
+  // tasks/BackupAlertCheck.h), one row each in SYSTEM_BACKUP_ALERTA. An incident that
+  // opens is mailed once to the shop (EnderecoAviso); its end is mailed once when its
+  // opening was. A mail that did not go out is tried again an hour later, by memoria.
+  // Parameters: "BackupAlerta" (1; 0 switches the alerts off), "BackupAlertaHoras" (26),
+  // "BackupVerificar" (1). False when switched off or when a step failed (logged).
+  bool VerificaAlertas(TMemoriaAlertas& memoria);
+
+  // Prunes the dated archive folders of this computer's backups (PastaBackupDatada) by
+  // the grandfather-father-son rule of "BackupRetencaoDiarios" (14), "BackupRetencaoSemanais"
+  // (8) and "BackupRetencaoMensais" (12). The newest verified backup (RESULTADO 1; with
+  // "BackupVerificar" = 0 the newest recorded) and every archive after it are kept; nothing
+  // is deleted without one, nor while the newest finished verification failed. Each file
+  // deleted and each emptied dated folder is logged; SYSTEM_BACKUP is left alone. False
+  // when a step failed (logged).
+  bool RetemBackups();
 
   // What the last ExecutaAgendamentoBackup did.
   const TResumoExecucao& Resumo() const { return FResumo; }

@@ -107,6 +107,15 @@ std::string SmtpServer::WaitForSubject(const std::string& subject, int timeoutSe
   return {};
 }
 
+std::vector<std::string> SmtpServer::Received(const std::string& subject) const {
+  std::vector<std::string> result;
+  for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path() + "spool")) {
+    const std::string folder = entry.path().string();
+    if (!folder.ends_with(".part") && Field(folder, "subject") == subject) result.push_back(folder);
+  }
+  return result;
+}
+
 bool SameFileBytes(const std::string& a, const std::string& b) {
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
   if (!fa || !fb) return false;

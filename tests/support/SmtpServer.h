@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "support/TempFolder.h"
@@ -28,6 +29,9 @@ class SmtpServer {
   // attachments, read_confirm, header_names: ".txt") and the decoded attachments
   // att-1, att-2, ...; empty when none arrived within the time.
   std::string WaitForSubject(const std::string& subject, int timeoutSeconds = 20) const;
+  // The folders of every message received so far whose decoded subject is this text, in
+  // no order; a message is listed once its DATA was accepted, so right after a send.
+  std::vector<std::string> Received(const std::string& subject) const;
   // Read one field of a message folder.
   static std::string Field(const std::string& messageFolder, const std::string& name);
 
