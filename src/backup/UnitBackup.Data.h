@@ -140,6 +140,10 @@ class TDataBackup : public TDataPadrao {
   // archive was made, and then nothing is written. Never fails the backup: a row that
   // cannot be written is logged and the backup goes on without its drill.
   void RegistraVerificacao(const LogScope& log, int FIdBackup, const std::string& FArquivo);
+  // The SHA-256 of the archive a copy is made of, into sha; false, with the reason
+  // logged, when it cannot be read or differs from the one recorded with the backup
+  // (UnitBackup.Copia.cpp).
+  bool VerificaSha256Origem(const LogScope& log, int FIdBackup, const std::string& arquivo, std::string& sha);
 
   // The steps of ComandoVerificaBackup, in the order it runs them (UnitBackup.Verifica.cpp).
  private:

@@ -34,6 +34,13 @@ class TDataTarefa : public TDataAgendamento {
   // The task is borrowed and left unchanged.
   bool ExecutaAgendamentoBackup(TTarefa& FTarefa);
 
+  // The restore drill of the oldest backup of this computer still waiting for one
+  // (SYSTEM_BACKUP_VERIFICACAO: RESULTADO null, fewer than 3 attempts), run through the
+  // backup module. Nothing runs while the parameter "BackupVerificar" (default 1) is 0:
+  // the rows stay pending. True when a drill ran and passed; false when there was none
+  // to run, it is switched off, or it failed (logged). Never throws.
+  bool VerificaBackupPendente();
+
   // What the last ExecutaAgendamentoBackup did.
   const TResumoExecucao& Resumo() const { return FResumo; }
 
