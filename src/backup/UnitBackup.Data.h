@@ -64,7 +64,8 @@ class TDataBackup : public TDataPadrao {
   // The restore drill of a recorded backup (its SYSTEM_BACKUP_VERIFICACAO row): the
   // archive must still have the SHA-256 it was made with, and each dump in it (*.FBK),
   // read from the archive, must restore with gbak into a scratch database that then opens
-  // and is counted (user tables and their rows). Everything it writes goes into a private
+  // and is counted (user tables and their rows); a split set is read through 7-Zip's
+  // tool (without it: RESULTADO 2). Everything it writes goes into a private
   // folder under TempDir(), removed whatever happened. The outcome fills the row, and an
   // attempt is counted before the drill starts. True when the drill passed; false, with
   // the reason logged and in the row's MENSAGEM, when it failed (RESULTADO 0), when the
@@ -158,6 +159,7 @@ class TDataBackup : public TDataPadrao {
   bool RestauraDumps(TVerificacao& run);
   bool RestauraDump(TVerificacao& run, const std::string& entrada);
   bool ExtraiDump(TVerificacao& run, const std::string& entrada, const std::string& destino);
+  bool ExtraiDumpDividido(TVerificacao& run, const std::string& entrada, const std::string& destino);
   bool GbakRestauraVerificacao(TVerificacao& run, const std::string& dump, const std::string& banco);
   bool ContaBancoRestaurado(TVerificacao& run, const std::string& banco);
   void LimpaPastaVerificacao(TVerificacao& run);

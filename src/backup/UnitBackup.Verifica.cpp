@@ -16,6 +16,7 @@
 #include "backup/BackupVerificationTable.h"
 #include "backup/DatabaseCensus.h"
 #include "backup/ScratchFolder.h"
+#include "backup/SplitArchiveReader.h"
 #include "backup/UnitBackup.Data.h"
 #include "common/Clock.h"
 #include "common/Sha256.h"
@@ -38,7 +39,8 @@ struct TDataBackup::TVerificacao {
   std::chrono::steady_clock::time_point Inicio = std::chrono::steady_clock::now();
   TVerificacaoBackup Linha;
   std::vector<std::string> Volumes;
-  std::unique_ptr<ZipEntryReader> Leitor;
+  std::unique_ptr<ZipEntryReader> Leitor;      // a single archive
+  std::unique_ptr<SplitArchiveReader> Conjunto;  // a split set
   std::vector<ZipEntryReader::Entry> Dumps;
   ScratchFolder Pasta;
   std::string Entrada;                // the dump being checked
@@ -84,7 +86,7 @@ bool TDataBackup::ComandoVerificaBackup(int FIdBackup) {
     if (!GetSessao()) return false;
     if (!CarregaVerificacao(run)) return false;  // the row its backup left; without one there is nothing to check
     RegistraTentativa(run);                      // first: a drill that never comes back counts too
-    const bool ok = VerificaArquivoDividido(run)     // a split set is beyond the archive reader
+    const bool ok = VerificaArquivoDividido(run)     // a split set is read through 7-Zip
                     && VerificaSha256Arquivo(run)    // the archive must still be the one made
                     && ListaDumpsArquivo(run)        // the dumps it holds (*.FBK)
                     && VerificaEspacoTemporario(run)  // before anything is written
@@ -127,8 +129,9 @@ bool TDataBackup::VerificaArquivoDividido(TVerificacao& run) {
   run.Log.Verifica("Volumes do arquivo");
   run.Volumes = ArchiveVolumes(run.Linha.Arquivo);
   run.Log.Value("Volumes", static_cast<int>(run.Volumes.size()));
-  if (run.Volumes.size() == 1) return true;
-  return run.Falha(2, "Verificação de arquivo dividido não disponível");
+  // The ZIP reader takes one file; 7-Zip follows the volumes of a set.
+  if (run.Volumes.size() > 1) run.Conjunto = std::make_unique<SplitArchiveReader>(run.Linha.Arquivo);
+  return true;
 }
 
 bool TDataBackup::VerificaSha256Arquivo(TVerificacao& run) {
@@ -151,12 +154,26 @@ bool TDataBackup::VerificaSha256Arquivo(TVerificacao& run) {
 
 bool TDataBackup::ListaDumpsArquivo(TVerificacao& run) {
   run.Log.Verifica("Dumps do arquivo");
-  try {
-    run.Leitor = std::make_unique<ZipEntryReader>(run.Linha.Arquivo);
-  } catch (const std::exception& e) {
-    return run.Falha(0, std::string("Arquivo do backup ilegível: ") + e.what());
+  std::vector<ZipEntryReader::Entry> entradas;
+  if (run.Conjunto) {
+    bool iniciado = false;
+    std::string erro;
+    if (!run.Conjunto->List(entradas, iniciado, erro)) {
+      if (!iniciado) {
+        run.Log.Error(erro);
+        return run.Falha(2, "Verificação de arquivo dividido não disponível");
+      }
+      return run.Falha(0, "Arquivo do backup ilegível: " + erro);
+    }
+  } else {
+    try {
+      run.Leitor = std::make_unique<ZipEntryReader>(run.Linha.Arquivo);
+    } catch (const std::exception& e) {
+      return run.Falha(0, std::string("Arquivo do backup ilegível: ") + e.what());
+    }
+    entradas = run.Leitor->Entries();
   }
-  for (const ZipEntryReader::Entry& entrada : run.Leitor->Entries()) {
+  for (const ZipEntryReader::Entry& entrada : entradas) {
     if (!EhDump(entrada.Name)) continue;
     run.Dumps.push_back(entrada);
     run.Log.Value("Dump " + entrada.Name, static_cast<std::int64_t>(entrada.Bytes));
@@ -208,6 +225,7 @@ bool TDataBackup::RestauraDump(TVerificacao& run, const std::string& entrada) {
 }
 
 bool TDataBackup::ExtraiDump(TVerificacao& run, const std::string& entrada, const std::string& destino) {
+  if (run.Conjunto) return ExtraiDumpDividido(run, entrada, destino);
   const UniqueFd saida(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!saida) return run.Falha(std::nullopt, "Não foi possível criar " + destino + " (" +
                                                  std::system_category().message(errno) + ")");
@@ -233,6 +251,23 @@ bool TDataBackup::ExtraiDump(TVerificacao& run, const std::string& entrada, cons
     return run.Falha(0, "Dump " + entrada + " ilegível no arquivo: " + e.what());
   }
   const std::string hex = sha.Finish();
+  run.Log.Value("SHA-256 do dump " + entrada, hex);
+  run.Entradas.push_back(entrada + "=" + hex);
+  return true;
+}
+
+bool TDataBackup::ExtraiDumpDividido(TVerificacao& run, const std::string& entrada, const std::string& destino) {
+  // The tool writes the entry whole under its own name, its CRC-32 checked; the checksum
+  // is then read from that file.
+  const std::string pasta = run.Pasta.Path() + "extraido/";
+  std::error_code ec;
+  fs::create_directory(pasta, ec);
+  std::string extraido, erro, hex;
+  if (!run.Conjunto->Extract(entrada, pasta, extraido, erro))
+    return run.Falha(0, "Dump " + entrada + " ilegível no arquivo: " + erro);
+  if (!Sha256OfFile(extraido, hex, erro)) return run.Falha(std::nullopt, erro);
+  fs::rename(extraido, destino, ec);
+  if (ec) return run.Falha(std::nullopt, "Não foi possível mover " + extraido + " (" + ec.message() + ")");
   run.Log.Value("SHA-256 do dump " + entrada, hex);
   run.Entradas.push_back(entrada + "=" + hex);
   return true;

@@ -212,13 +212,18 @@ TEST_F(VerificaBackupTest, TheRowGoesWithEveryArchiveMadeAndItsTableIsCreatedWhe
                         std::to_string(semArquivo)),
             "0");
 
-  // A split set: its checksum is of the volumes read in order; the drill says it cannot check it.
+}
+
+// A split set: its checksum is of the volumes read in order, and 7-Zip reads it back.
+TEST_F(VerificaBackupTest, ASplitSetIsCheckedAsItsVolumesInOrderAndReadThroughSevenZip) {
   // Random text enough for more than one volume of zip's smallest size (64 KiB).
   Dados.Run("CREATE TABLE RUIDO (TEXTO VARCHAR(80));\nSET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
             "WHILE (I < 4000) DO BEGIN INSERT INTO RUIDO VALUES (UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID())); "
             "I = I + 1; END END^\nSET TERM ; ^\n");
   Session.Parametros().GravaParametro("BackupTpZip", "2");
   Session.Parametros().GravaParametro("BackupAnexoTamanho", "64");
+  const auto [dadosTables, dadosRows] = Census(Dados.Path());
+  const auto [xmlTables, xmlRows] = Census(XmlPath);
   const int dividido = Backup("Dividido");
   const std::string zip = Archive(dividido);
   ASSERT_TRUE(fs::exists(fs::path(zip).replace_extension(".z01"))) << Log();
@@ -232,9 +237,22 @@ TEST_F(VerificaBackupTest, TheRowGoesWithEveryArchiveMadeAndItsTableIsCreatedWhe
   volumes += ReadFileText(zip);
   EXPECT_EQ(Column(dividido, "ARQUIVO_SHA256"), Sha256Of(volumes));
 
-  EXPECT_FALSE(Verify(dividido));
+  {
+    // Without the tool the set cannot be read here.
+    TempFolder semFerramentas;
+    ScopedEnv path{"PATH", semFerramentas.Path()};
+    EXPECT_FALSE(Verify(dividido));
+  }
   EXPECT_EQ(Outcome(dividido),
             (std::vector<std::string>{"2", "1", "", "", "Verificação de arquivo dividido não disponível"}));
+
+  Dados.Run("UPDATE SYSTEM_BACKUP_VERIFICACAO SET RESULTADO = NULL WHERE ID_BACKUP = " + std::to_string(dividido) +
+            ";");
+  ASSERT_TRUE(Verify(dividido)) << Log();
+  EXPECT_EQ(Outcome(dividido), (std::vector<std::string>{"1", "2", std::to_string(dadosTables + xmlTables),
+                                                          std::to_string(dadosRows + xmlRows), ""}));
+  EXPECT_EQ(Column(dividido, "ENTRADAS_SHA256").rfind("DADOS.FBK=", 0), 0u);
+  EXPECT_EQ(Scratch(), Lines{});
 }
 
 }  // namespace
