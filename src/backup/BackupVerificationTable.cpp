@@ -63,7 +63,8 @@ void GravaResultadoVerificacao(TConnection& conexao, int idBackup, TDateTime mom
             "REGISTROS = :REGISTROS, ENTRADAS_SHA256 = :ENTRADAS_SHA256, DURACAO_MS = :DURACAO_MS, "
             "MENSAGEM = :MENSAGEM WHERE ID_BACKUP = :ID_BACKUP",
             {TValue::FromDateTime(momento), resultado.Resultado ? TValue(*resultado.Resultado) : TValue(),
-             passou ? TValue(resultado.Tabelas) : TValue(), passou ? TValue(resultado.Registros) : TValue(), TextoOuNulo(Cabe(resultado.EntradasSha256, 512)),
+             passou ? TValue(resultado.Tabelas) : TValue(), passou ? TValue(resultado.Registros) : TValue(),
+             TextoOuNulo(Cabe(resultado.EntradasSha256, 512)),
              TValue(static_cast<int>(resultado.DuracaoMs)), TextoOuNulo(Cabe(resultado.Mensagem, 1000)),
              TValue(idBackup)});
 }

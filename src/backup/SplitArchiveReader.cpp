@@ -55,7 +55,8 @@ bool SplitArchiveReader::List(std::vector<ZipEntryReader::Entry>& entries, bool&
       entry.Name = line.substr(7);
     } else if (line.rfind("Size = ", 0) == 0) {
       const std::string digits = line.substr(7);
-      entry.Bytes = digits.find_first_not_of("0123456789") == std::string::npos && !digits.empty() ? std::stoull(digits) : 0;
+      const bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+      entry.Bytes = number ? std::stoull(digits) : 0;
     } else if (line.rfind("Folder = +", 0) == 0 || line.rfind("Attributes = D", 0) == 0) {
       folder = true;
     }

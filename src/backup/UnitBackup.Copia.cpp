@@ -39,8 +39,9 @@ TCopia CopiaVerificada(const std::string& origem, const std::string& destino, co
   struct stat estado {};
   if (!entrada || ::fstat(entrada.Get(), &estado) != 0) return TCopia::NaoFeita;
   AtomicFile copia;
-  if (Result copiado = copia.Create(destino, estado.st_mode & 07777); !copiado || !copia.CopyFrom(entrada.Get(), origem))
-    return TCopia::NaoFeita;
+  Result copiado = copia.Create(destino, estado.st_mode & 07777);
+  if (copiado) copiado = copia.CopyFrom(entrada.Get(), origem);
+  if (!copiado) return TCopia::NaoFeita;
   // Read back from the file system, as a later restore would read it.
   std::string erro;
   if (!Sha256OfFile(copia.Path(), shaCopia, erro)) return TCopia::NaoFeita;

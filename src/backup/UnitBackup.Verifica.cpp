@@ -192,12 +192,14 @@ bool TDataBackup::VerificaEspacoTemporario(TVerificacao& run) {
   for (const ZipEntryReader::Entry& dump : run.Dumps) maior = std::max(maior, dump.Bytes);
   const std::uint64_t necessario = maior * 3;
   std::uint64_t livre = 0;
-  if (!FreeBytes(pasta, livre)) return run.Falha(std::nullopt, "Não foi possível verificar o espaço livre em " + pasta);
+  if (!FreeBytes(pasta, livre))
+    return run.Falha(std::nullopt, "Não foi possível verificar o espaço livre em " + pasta);
   run.Log.Value("Espaço livre", static_cast<std::int64_t>(livre));
   run.Log.Value("Espaço necessário", static_cast<std::int64_t>(necessario));
   if (livre >= necessario) return true;
-  return run.Falha(std::nullopt, "Espaço insuficiente para a verificação em " + pasta + ": " + std::to_string(livre) +
-                                     " bytes livres, " + std::to_string(necessario) + " necessários");
+  return run.Falha(std::nullopt, "Espaço insuficiente para a verificação em " + pasta + ": " +
+                                     std::to_string(livre) + " bytes livres, " + std::to_string(necessario) +
+                                     " necessários");
 }
 
 bool TDataBackup::CriaPastaVerificacao(TVerificacao& run) {

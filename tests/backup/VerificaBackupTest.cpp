@@ -94,7 +94,8 @@ class VerificaBackupTest : public SessionFixture {
     return Dados.Value("SELECT " + column + " FROM SYSTEM_BACKUP_VERIFICACAO WHERE ID_BACKUP = " + std::to_string(id));
   }
   Lines LogLines() const {
-    return OwnLogLines(Log(), FMark, [](const std::string& line) { return line == "DataBackup.ComandoVerificaBackup:"; });
+    return OwnLogLines(Log(), FMark,
+                       [](const std::string& line) { return line == "DataBackup.ComandoVerificaBackup:"; });
   }
   bool Logged(const std::string& line) const {
     const Lines lines = LogLines();
@@ -218,7 +219,8 @@ TEST_F(VerificaBackupTest, TheRowGoesWithEveryArchiveMadeAndItsTableIsCreatedWhe
 TEST_F(VerificaBackupTest, ASplitSetIsCheckedAsItsVolumesInOrderAndReadThroughSevenZip) {
   // Random text enough for more than one volume of zip's smallest size (64 KiB).
   Dados.Run("CREATE TABLE RUIDO (TEXTO VARCHAR(80));\nSET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-            "WHILE (I < 4000) DO BEGIN INSERT INTO RUIDO VALUES (UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID())); "
+            "WHILE (I < 4000) DO BEGIN "
+            "INSERT INTO RUIDO VALUES (UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID())); "
             "I = I + 1; END END^\nSET TERM ; ^\n");
   Session.Parametros().GravaParametro("BackupTpZip", "2");
   Session.Parametros().GravaParametro("BackupAnexoTamanho", "64");
