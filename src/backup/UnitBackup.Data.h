@@ -62,6 +62,19 @@ class TDataBackup : public TDataPadrao {
   bool ComandoRestauraBackup(const std::string& FArquivoFBK, const std::string& FArquivoFDB);
   bool ComandoRestauraBackup(const std::string& FArquivoZIP, const std::string& FLocalFDB, bool FDados, bool FXml);
 
+  // The restore drill of a recorded backup (its SYSTEM_BACKUP_VERIFICACAO row): the
+  // archive must still have the SHA-256 it was made with, and each dump in it (*.FBK),
+  // read from the archive, must restore with gbak into a scratch database that then opens
+  // and is counted (user tables and their rows); a split set is read through 7-Zip's
+  // tool (without it: RESULTADO 2). Everything it writes goes into a private
+  // folder under TempDir(), removed whatever happened. The outcome fills the row, and an
+  // attempt is counted before the drill starts. True when the drill passed; false, with
+  // the reason logged and in the row's MENSAGEM, when it failed (RESULTADO 0), when the
+  // archive is of a kind it cannot check (RESULTADO 2), or when it could not run here
+  // (no room or no gbak: RESULTADO stays null, so a later tick tries again). Errors of the
+  // database layer reach the caller.
+  bool ComandoVerificaBackup(int FIdBackup);
+
   // Dumps the database FArquivoFDB (a file path, or "host:path" on a Firebird server,
   // passed to gbak as it stands) into FArquivoFBK with gbak; a database the session
   // reaches through a server is dumped through that server (GbakRoute). True when gbak ended with
@@ -126,6 +139,34 @@ class TDataBackup : public TDataPadrao {
   bool AgendaEnvioEmail(const TExecucaoBackup& run);
   bool AgendaCopiaBackup(const TExecucaoBackup& run);
   bool AgendaSeguimento(TComando FComando, int FIdBackup, const std::string* FExtCaminho);
+  // The pending drill row of a backup just recorded, with its archive's SHA-256
+  // (UnitBackup.RegistraVerificacao.cpp). FArquivo: the published ".zip"; empty when no
+  // archive was made, and then nothing is written. Never fails the backup: a row that
+  // cannot be written is logged and the backup goes on without its drill.
+  void RegistraVerificacao(const LogScope& log, int FIdBackup, const std::string& FArquivo);
+  // The SHA-256 of the archive a copy is made of, into sha; false, with the reason
+  // logged, when it cannot be read or differs from the one recorded with the backup
+  // (UnitBackup.Copia.cpp).
+  bool VerificaSha256Origem(const LogScope& log, int FIdBackup, const std::string& arquivo, std::string& sha);
+
+  // The steps of ComandoVerificaBackup, in the order it runs them (UnitBackup.Verifica.cpp).
+ private:
+  struct TVerificacao;
+  bool CarregaVerificacao(TVerificacao& run);
+  void RegistraTentativa(TVerificacao& run);
+  bool VerificaArquivoDividido(TVerificacao& run);
+  bool VerificaSha256Arquivo(TVerificacao& run);
+  bool ListaDumpsArquivo(TVerificacao& run);
+  bool VerificaEspacoTemporario(TVerificacao& run);
+  bool CriaPastaVerificacao(TVerificacao& run);
+  bool RestauraDumps(TVerificacao& run);
+  bool RestauraDump(TVerificacao& run, const std::string& entrada);
+  bool ExtraiDump(TVerificacao& run, const std::string& entrada, const std::string& destino);
+  bool ExtraiDumpDividido(TVerificacao& run, const std::string& entrada, const std::string& destino);
+  bool GbakRestauraVerificacao(TVerificacao& run, const std::string& dump, const std::string& banco);
+  bool ContaBancoRestaurado(TVerificacao& run, const std::string& banco);
+  void LimpaPastaVerificacao(TVerificacao& run);
+  void GravaVerificacao(TVerificacao& run);
 
   // The steps of the two ComandoRestauraBackup forms, in the order they run them
   // (UnitBackup.Restaura.cpp). TRestauraDump is one dump's restore into a database file,

@@ -144,6 +144,7 @@ bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::s
     LimpaPastaBackup(run);                      // only what this run wrote
     RegistraMarcador(run);
     if (!RegistraBackup(run)) return false;
+    RegistraVerificacao(run.Log, run.IdBackup, run.Arquivado ? FAlvo : std::string());  // its drill, pending
     if (!AgendaEnvioNuvem(run)) return false;
     if (!AgendaEnvioEmail(run)) return false;
     if (!AgendaCopiaBackup(run)) return false;

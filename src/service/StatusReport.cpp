@@ -88,6 +88,35 @@ ordered_json Opcional(const std::optional<T>& valor, F converte) {
 
 ordered_json Texto(const std::string& texto) { return texto.empty() ? ordered_json(nullptr) : ordered_json(texto); }
 
+const char* ResultadoVerificacao(int resultado) {
+  return resultado == 1 ? "OK" : resultado == 2 ? "não verificável" : "FALHA";
+}
+
+std::string TextoVerificacao(const std::optional<TSituacaoVerificacao>& verificacao) {
+  if (!verificacao) return "Última verificação de restauração: nenhuma\n";
+  const TSituacaoVerificacao& v = *verificacao;
+  std::string texto = "Última verificação de restauração: ";
+  texto.append(Momento(v.DataHora)).append(", backup ").append(std::to_string(v.IdBackup));
+  texto.append(" (").append(v.Arquivo).append("): ").append(ResultadoVerificacao(v.Resultado));
+  if (v.Resultado == 1)
+    texto.append(", ").append(std::to_string(v.Tabelas)).append(" tabelas, ").append(std::to_string(v.Registros))
+        .append(" registros");
+  else if (!v.Mensagem.empty())
+    texto.append(" (").append(v.Mensagem).append(")");
+  return texto + "\n";
+}
+
+ordered_json JsonVerificacao(const TSituacaoVerificacao& v) {
+  const bool passou = v.Resultado == 1;
+  return {{"backupId", v.IdBackup},
+          {"path", v.Arquivo},
+          {"time", JsonMomento(v.DataHora)},
+          {"result", passou ? "ok" : v.Resultado == 2 ? "unsupported" : "failed"},
+          {"tables", passou ? ordered_json(v.Tabelas) : ordered_json(nullptr)},
+          {"rows", passou ? ordered_json(v.Registros) : ordered_json(nullptr)},
+          {"message", Texto(v.Mensagem)}};
+}
+
 ordered_json JsonLinhas(const std::vector<TSituacaoLinha>& linhas) {
   ordered_json lista = ordered_json::array();
   for (const TSituacaoLinha& linha : linhas) lista.push_back(JsonLinha(linha));
@@ -136,6 +165,7 @@ std::string TextoStatus(const TStatusReport& status) {
   } else {
     out << "Envio à nuvem: nenhum em andamento\n";
   }
+  out << TextoVerificacao(agenda.UltimaVerificacao);
   out << "Conta de email: "
       << (status.Email != "padrao"         ? status.Email
           : status.EmailDaCompilacao ? "incompleta, usa a conta padrão da compilação"
@@ -174,6 +204,7 @@ std::string JsonStatus(const TStatusReport& status) {
       {"nextRows", JsonLinhas(agenda.Proximas)},
       {"failedToday", JsonLinhas(agenda.FalhasHoje)},
       {"cloud", nuvem},
+      {"lastVerification", Opcional(agenda.UltimaVerificacao, JsonVerificacao)},
       {"mail",
        {{"state", email},
         {"fallbackFrom", status.Email != "padrao" ? ordered_json(nullptr)

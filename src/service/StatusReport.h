@@ -32,8 +32,11 @@ std::string TextoStatus(const TStatusReport& status);
 
 // The report as one JSON object for monitoring; its keys are English and stable:
 //   ok, databases[{database, ok, lastRun, due, lastBackup{id, time, path, size, present}}],
-//   nextRows[], failedToday[], cloud{row, backupId, file, part, total}, mail{state,
+//   nextRows[], failedToday[], cloud{row, backupId, file, part, total},
+//   lastVerification{backupId, path, time, result, tables, rows, message}, mail{state,
 //   account, server}, logFolder{path, bytes}.
+// lastVerification is this computer's last restore drill with a result ("ok", "failed",
+// "unsupported"; tables and rows only when "ok"), null before the first.
 // A row is {id, command, scheduled, executed, attempts, lastAttempt, state}, state one of
 // "executed", "failed", "pending"; moments are "yyyy-MM-ddThh:mm:ss" local time, null when
 // none, as are absent objects and the size of a missing archive.

@@ -82,8 +82,9 @@ void TTirselBackup::CarregaTarefa(TTarefa& tarefa) {
   }
 }
 
-void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
+bool TTirselBackup::ExecutaTarefa(int FIdTarefa) {
   LogScope log(FName, "ExecutaTarefa", Gate());
+  bool executada = false;
   try {
     log.Value("FIdTarefa", FIdTarefa);
     SetHoraExecucao(Now());
@@ -93,13 +94,13 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
                 "SELECT * FROM VIEW_GRID_AGENDAMENTO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
       if (CdsExecAgendamento.IsEmpty()) {
         log.Line("-Nenhum agendamento encontrado para esta tarefa;");
-        return;
+        return false;
       }
     } else {
       SelectSQL(CdsExecAgendamento, QryExecAgendamento, SelecaoPendente(FSession->Equipamento().EquiptoPC.IdEquipamento));
       if (CdsExecAgendamento.IsEmpty()) {
         log.Line("-Nenhuma tarefa pendente para execução;");
-        return;
+        return false;
       }
       FIdTarefa = CdsExecAgendamento.FieldByName("ID_AGENDAMENTO").AsInteger();
       log.Value("Identificador da tarefa", FIdTarefa);
@@ -109,7 +110,6 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
     SelectSQL(CdsAgendParametro, QryAgendParametro,
               "SELECT * FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
     log.Prepara("Dados da tarefa");
-    bool executada = false;
     {
       // The task and the module end before the result line, which closes the run.
       const auto tarefa = std::make_unique<TTarefa>();
@@ -134,4 +134,5 @@ void TTirselBackup::ExecutaTarefa(int FIdTarefa) {
   } catch (const std::exception& e) {
     log.Error(e.what());
   }
+  return executada;
 }

@@ -83,7 +83,9 @@ void TTirselBackup::TimerExecucaoTimer() {
       } else {
         if (claim.State() == LockFile::TState::Failed) log.Line("-Agenda sem trava = " + claim.Error() + ";");
         if (SecondsBetween(Now(), FHoraVerificacao) > FTempoVerificacao) VerificaTarefasExecutar();
-        if (SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao) ExecutaTarefa(0);
+        // A restore drill only in a tick that ran no row: due rows never wait for one.
+        if (!(SecondsBetween(Now(), FHoraExecucao) > FTempoExecucao && ExecutaTarefa(0)))
+          TDataTarefa(nullptr, FSession.get()).VerificaBackupPendente();
         // Failed or missing backups are mailed; the dated archives are pruned once a day.
         TDataTarefa(nullptr, FSession.get()).VerificaAlertasBackup(FMemoriaAlertas);
       }

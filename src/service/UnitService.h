@@ -48,7 +48,8 @@ class TTirselBackup {
 
   void VerificaTarefasExecutar();
   // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
-  void ExecutaTarefa(int FIdTarefa);
+  // True when a row was run, whatever its outcome.
+  bool ExecutaTarefa(int FIdTarefa);
 
   TStatus Status() const { return FStatus; }
   // Set by the loop; a tick reads it at its end.

@@ -35,6 +35,13 @@ class TDataTarefa : public TDataAgendamento {
   // The task is borrowed and left unchanged.
   bool ExecutaAgendamentoBackup(TTarefa& FTarefa);
 
+  // The restore drill of the oldest backup of this computer still waiting for one
+  // (SYSTEM_BACKUP_VERIFICACAO: RESULTADO null, fewer than 3 attempts), run through the
+  // backup module. Nothing runs while the parameter "BackupVerificar" (default 1) is 0:
+  // the rows stay pending. True when a drill ran and passed; false when there was none
+  // to run, it is switched off, or it failed (logged). Never throws.
+  bool VerificaBackupPendente();
+
   // The tick's pass after the row execution: the backup alerts (VerificaAlertas), then,
   // once a day by memoria.DiaRetencao, the retention (RetemBackups). Never raises: every
   // failure is logged. The memory is borrowed; the service keeps it between ticks.

@@ -138,6 +138,29 @@ std::optional<TSituacaoNuvem> LeNuvem(TDataSession& sessao) {
   return nuvem;
 }
 
+// Read only where the table exists: the report creates nothing.
+std::optional<TSituacaoVerificacao> LeUltimaVerificacao(TDataSession& sessao, int idEquipamento) {
+  if (SelectSQL(sessao.ConDADOS,
+                "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SYSTEM_BACKUP_VERIFICACAO';")
+          ->IsEmpty())
+    return std::nullopt;
+  const auto query = SelectSQL(sessao.ConDADOS,
+                               "SELECT FIRST 1 ID_BACKUP, ARQUIVO, DATAHORA, RESULTADO, TABELAS, REGISTROS, MENSAGEM "
+                               "FROM SYSTEM_BACKUP_VERIFICACAO WHERE (ID_EQUIPAMENTO = " +
+                                   std::to_string(idEquipamento) +
+                                   ") AND   (RESULTADO IS NOT NULL) ORDER BY DATAHORA DESC, ID_BACKUP DESC;");
+  if (query->IsEmpty()) return std::nullopt;
+  TSituacaoVerificacao verificacao;
+  verificacao.IdBackup = query->FieldByName("ID_BACKUP").AsInteger();
+  verificacao.Arquivo = query->FieldByName("ARQUIVO").AsString();
+  verificacao.DataHora = Momento(query->FieldByName("DATAHORA"));
+  verificacao.Resultado = query->FieldByName("RESULTADO").AsInteger();
+  verificacao.Tabelas = query->FieldByName("TABELAS").AsInteger();
+  verificacao.Registros = query->FieldByName("REGISTROS").AsLargeInt();
+  verificacao.Mensagem = query->FieldByName("MENSAGEM").AsString();
+  return verificacao;
+}
+
 }  // namespace
 
 std::optional<TSituacaoLinha> LeSituacaoLinha(TDataSession& sessao, int idAgendamento) {
@@ -184,5 +207,6 @@ TSituacaoAgenda LeSituacaoAgenda(TDataSession& sessao, int idEquipamento) {
                                                "(v.TENTATIVA >= CURRENT_DATE) ORDER BY v.TENTATIVA DESC, "
                                                "v.ID_AGENDAMENTO DESC;"));
   agenda.Nuvem = LeNuvem(sessao);
+  agenda.UltimaVerificacao = LeUltimaVerificacao(sessao, idEquipamento);
   return agenda;
 }

@@ -58,11 +58,24 @@ struct TSituacaoNuvem {
   int Total = 0;  // the volumes beside it on this computer; 0 before the split
 };
 
+// The last restore drill of this computer's backups that reached a result
+// (SYSTEM_BACKUP_VERIFICACAO).
+struct TSituacaoVerificacao {
+  int IdBackup = 0;
+  std::string Arquivo;
+  TDateTime DataHora = 0;
+  int Resultado = 0;  // 1 passed, 0 failed, 2 not checkable here
+  int Tabelas = 0;
+  std::int64_t Registros = 0;
+  std::string Mensagem;
+};
+
 struct TSituacaoAgenda {
   std::vector<TSituacaoBanco> Bancos;
   std::vector<TSituacaoLinha> Proximas;    // this computer's, not executed, from today on
   std::vector<TSituacaoLinha> FalhasHoje;  // not executed, last attempt today
   std::optional<TSituacaoNuvem> Nuvem;
+  std::optional<TSituacaoVerificacao> UltimaVerificacao;  // none before the first, or without the table
 
   bool Ok() const {
     for (const TSituacaoBanco& banco : Bancos)

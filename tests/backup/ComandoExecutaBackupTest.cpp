@@ -12,6 +12,7 @@
 #include "backup/BackupNames.h"
 #include "backup/UnitBackup.Data.h"
 #include "common/Clock.h"
+#include "common/Sha256.h"
 #include "platform/ProcessRunner.h"
 #include "runtime/Log.h"
 #include "session/UnitSession.Empresa.Data.h"
@@ -155,6 +156,8 @@ TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecord
 
   const std::string dia = Documentos.Path() + "Backup/2023/05/14/";
   const std::string zip = dia + "20230514093005.zip";
+  std::string sha, erro;
+  ASSERT_TRUE(Sha256OfFile(zip, sha, erro)) << erro;
   EXPECT_EQ(LogLines(), (Lines{"DataBackup.ComandoExecutaBackup:",
                                "-FCaminho = ;",
                                "-FArquivo = ;",
@@ -182,6 +185,9 @@ TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecord
                                "-BackupTpZip = 1;",
                                "-Local = " + zip + ";",
                                "-Registra: Execução do backup;",
+                               "-Verifica: Registro da verificação do backup;",
+                               "-Registra: Verificação pendente do backup;",
+                               "-SHA-256 do arquivo = " + sha + ";",
                                "-Verifica: Agendamento para envio à nuvem;",
                                "-Verifica: Agendamento para envio por email;",
                                "-Registra: Agendamento para envio por email;",

@@ -4,6 +4,7 @@
 
 #include "backup/UnitBackup.Data.h"
 #include "common/Clock.h"
+#include "common/Sha256.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
@@ -13,6 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
+
+std::string Sha256Of(const std::string& bytes) {
+  Sha256 sha;
+  sha.Update(bytes.data(), bytes.size());
+  return sha.Finish();
+}
 
 class CopiaBackupTest : public SessionFixture {
  protected:
@@ -49,19 +56,47 @@ TEST_F(CopiaBackupTest, TheArchiveLandsInTheCompanysFolderOfTheBackupsDayAndIsNe
   const std::string alvo = destino + "20230131235000.zip";
 
   ASSERT_TRUE(Copia(5, Raiz.Path())) << Log();
+  const std::string sha = Sha256Of(ReadFileText(arquivo));
   EXPECT_EQ(LogLines(), (Lines{"DataBackup.ComandoGeraCopiaBackup:", "-FIdBackup = 5;",
                                "-FLocalCopia = " + Raiz.Path() + ";", "-Prepara: Dados do backup;",
                                "-Verifica: Local de destino;", "-Destino final da cópia = " + destino + ";",
-                               "-Executa: Cópia externa do backup;", "DataBackup.ComandoGeraCopiaBackup = Sim;",
-                               "DataBackup.ComandoGeraCopiaBackup;"}));
+                               "-Executa: Cópia externa do backup;", "-Verifica: SHA-256 do arquivo;",
+                               "-SHA-256 do arquivo = " + sha + ";", "-SHA-256 da cópia = " + sha + ";",
+                               "DataBackup.ComandoGeraCopiaBackup = Sim;", "DataBackup.ComandoGeraCopiaBackup;"}));
   EXPECT_EQ(ReadFileText(alvo), ReadFileText(arquivo));
 
   // Run again for the same backup, with the copy changed meanwhile: it stays as it is.
   WriteFileText(alvo, "alterado");
   EXPECT_FALSE(Copia(5, Raiz.Path().substr(0, Raiz.Path().size() - 1)));
-  EXPECT_EQ(LogLines()[7], "-Não foi possível gerar cópia do arquivo \"" + arquivo + "\" em \"" + alvo + "\";");
+  EXPECT_EQ(LogLines()[9], "-Não foi possível gerar cópia do arquivo \"" + arquivo + "\" em \"" + alvo + "\";");
   EXPECT_EQ(ReadFileText(alvo), "alterado");
   EXPECT_EQ(ReadFileText(arquivo).size(), 22u);
+}
+
+TEST_F(CopiaBackupTest, AnArchiveThatNoLongerHasItsRecordedChecksumIsNotCopied) {
+  const std::string arquivo = Origem.Path() + "d.zip";
+  WriteFileText(arquivo, "o arquivo do backup");
+  Registra(9, arquivo);
+  const std::string alvo = Raiz.Path() + "Papelaria Ipê Comércio de Artigos Ltda/Backup/2023/01/31/d.zip";
+  struct Caso {
+    const char* name;
+    std::string registrado;  // ARQUIVO_SHA256 of the backup's drill row
+    bool copiado;
+  };
+  const std::string atual = Sha256Of("o arquivo do backup");
+  for (const Caso& c : {Caso{"changed since the backup", Sha256Of("o arquivo como foi gerado"), false},
+                        Caso{"as it was made", atual, true}}) {
+    SCOPED_TRACE(c.name);
+    Dados.Run("DELETE FROM SYSTEM_BACKUP_VERIFICACAO; INSERT INTO SYSTEM_BACKUP_VERIFICACAO (ID_BACKUP, ARQUIVO, "
+              "ARQUIVO_SHA256) VALUES (9, '" + arquivo + "', '" + c.registrado + "');");
+    EXPECT_EQ(Copia(9, Raiz.Path()), c.copiado);
+    EXPECT_EQ(fs::exists(alvo), c.copiado);
+    const Lines lines = LogLines();
+    if (!c.copiado) {
+      EXPECT_EQ(lines[lines.size() - 2], "-Arquivo \"" + arquivo + "\" alterado após o backup (SHA-256 " + atual +
+                                             ", registrado " + c.registrado + "), cópia não gerada;");
+    }
+  }
 }
 
 TEST_F(CopiaBackupTest, WithoutACompanyRecordTheDateFoldersFollowTheRootDirectly) {

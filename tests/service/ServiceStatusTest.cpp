@@ -290,3 +290,49 @@ TEST_F(ServiceStatusTest, RestauraQueuesTheRestoreRowOfAnArchiveOrADumpAndWithou
 }
 
 }  // namespace
+
+namespace {
+
+// The restore drill rides on the ticks the schedule leaves idle, never on one that ran a
+// row, and only while BackupVerificar allows it; -STATUS then reports it.
+TEST_F(ServiceStatusTest, TheFirstIdleTickDrillsTheNewArchiveAndStatusReportsTheDrill) {
+  Tick("2024-05-15 10:00:00");
+  const Rows made = Query("SELECT ID_BACKUP, ARQUIVO, RESULTADO, TENTATIVAS FROM SYSTEM_BACKUP_VERIFICACAO");
+  ASSERT_EQ(made.size(), 1u) << Log("20240515");
+  const std::string id = made[0][0], archive = made[0][1];
+  EXPECT_EQ(made[0], (std::vector<std::string>{id, archive, "", "0"}));
+  EXPECT_FALSE(Contains(Log("20240515"), "DataTarefa.VerificaBackupPendente:")) << "the backup's tick ran no drill";
+  EXPECT_TRUE(Contains(RunAt("2024-05-15 10:00:30", {"-STATUS"}).StdOut,
+                       "\nÚltima verificação de restauração: nenhuma\n"));
+  EXPECT_TRUE(Json("2024-05-15 10:00:30")["lastVerification"].is_null());
+
+  Parametro("BackupVerificar", "0");
+  Tick("2024-05-15 10:01:00");
+  EXPECT_EQ(Query("SELECT RESULTADO, TENTATIVAS FROM SYSTEM_BACKUP_VERIFICACAO"), (Rows{{"", "0"}}));
+
+  Parametro("BackupVerificar", "1");
+  Tick("2024-05-15 10:02:00");
+  const Rows drilled = Query("SELECT RESULTADO, TENTATIVAS, TABELAS, REGISTROS FROM SYSTEM_BACKUP_VERIFICACAO");
+  ASSERT_EQ(drilled.size(), 1u);
+  ASSERT_EQ(drilled[0][0], "1") << Log("20240515");
+  const std::string tables = drilled[0][2], rows = drilled[0][3];
+  EXPECT_GT(std::stoi(tables), 0);
+  EXPECT_GT(std::stoll(rows), 0);
+  EXPECT_TRUE(Contains(Log("20240515"), "-Nenhuma tarefa pendente para execução;"));
+
+  const std::string text = RunAt("2024-05-15 10:03:00", {"-STATUS"}).StdOut;
+  EXPECT_TRUE(Contains(text, "\nÚltima verificação de restauração: 15/05/2024 10:02:"));
+  EXPECT_TRUE(Contains(text, ", backup " + id + " (" + archive + "): OK, " + tables + " tabelas, " + rows +
+                                 " registros\n"))
+      << text;
+  const json drill = Json("2024-05-15 10:03:00")["lastVerification"];
+  EXPECT_EQ(drill["backupId"], std::stoi(id));
+  EXPECT_EQ(drill["path"], archive);
+  EXPECT_EQ(drill["result"], "ok");
+  EXPECT_EQ(drill["tables"], std::stoi(tables));
+  EXPECT_EQ(drill["rows"], std::stoll(rows));
+  EXPECT_TRUE(drill["message"].is_null());
+  EXPECT_EQ(drill["time"].get<std::string>().rfind("2024-05-15T10:02:", 0), 0u) << drill;
+}
+
+}  // namespace
