@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -37,11 +36,4 @@ bool ScratchFolder::Remove() {
   const bool gone = !fs::exists(fs::symlink_status(FPath, ec));
   if (gone) FPath.clear();
   return gone;
-}
-
-bool FreeBytes(const std::string& path, std::uint64_t& bytes) {
-  struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return false;
-  bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-  return true;
 }

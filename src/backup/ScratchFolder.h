@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 // A private folder for throw-away work (a restore drill's dump and database): made fresh
@@ -26,7 +25,3 @@ class ScratchFolder {
  private:
   std::string FPath;
 };
-
-// The bytes an unprivileged user may still write on the file system that holds path
-// (statvfs); none when it cannot be told.
-bool FreeBytes(const std::string& path, std::uint64_t& bytes);

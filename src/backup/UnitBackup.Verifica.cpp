@@ -15,6 +15,7 @@
 #include "backup/ArchiveChecksum.h"
 #include "backup/BackupVerificationTable.h"
 #include "backup/DatabaseCensus.h"
+#include "backup/FreeSpaceCheck.h"
 #include "backup/ScratchFolder.h"
 #include "backup/SplitArchiveReader.h"
 #include "backup/UnitBackup.Data.h"

@@ -50,6 +50,7 @@ inline void ParametrosBackup(TDataSession& session, const std::string& gbak = "/
   for (const auto& [nome, valor] : {std::pair<std::string, std::string>{"MatrizBancoUnico", "1"},
                                     {"BackupGbak", "1"},
                                     {"BackupTpZip", "1"},
+                                    {"BackupVerificaEspaco", "1"},
                                     {"BackupGbakExec", gbak},
                                     {"BackupExecRAR", TirselRar()}})
     session.Parametros().GravaParametro(nome, valor);

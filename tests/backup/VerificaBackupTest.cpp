@@ -60,6 +60,7 @@ class VerificaBackupTest : public SessionFixture {
     for (const auto& [nome, valor] : std::map<std::string, std::string>{{"MatrizBancoUnico", "1"},
                                                                         {"BackupGbak", "1"},
                                                                         {"BackupTpZip", "1"},
+                                                                        {"BackupVerificaEspaco", "1"},
                                                                         {"BackupGbakExec", "/usr/bin/gbak"},
                                                                         {"BackupExecRAR", Rar()}})
       Session.Parametros().GravaParametro(nome, valor);
