@@ -24,7 +24,8 @@
 //     previous chunk costs well under 1% of size with 1 MiB chunks.
 //
 // Memory is bounded whatever the input size: about 2 × chunkBytes for each of the
-// 2 × workers + 2 chunks in flight, plus one zlib state per worker.
+// 2 × workers + 2 chunks in flight, plus one compressor state per worker (and for
+// libdeflate an inflater and 256 KiB of scratch).
 //
 // An object owns its worker threads from construction to destruction and compresses one
 // input at a time; it is not meant to be shared between threads.

@@ -84,7 +84,7 @@ bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::s
       run.Pasta.RemoveIfEmpty();  // a dump that never started leaves no empty folder behind
       return false;
     }
-    if (!GeraArquivoBackup(run)) return false;  // on failure the dumps stay for a retry
+    if (!GeraArquivoBackup(run)) return false;  // on failure dump files stay for a retry
     LimpaPastaBackup(run);                      // only what this run wrote
     RegistraMarcador(run);
     if (!RegistraBackup(run)) return false;
