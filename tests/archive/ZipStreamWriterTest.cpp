@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +35,10 @@ std::string DumpBytes(std::size_t size, unsigned seed) {
 
 class ZipStreamWriterTest : public ::testing::Test {
  protected:
+  // A refused entry leaves its producer writing into a closed pipe: EPIPE, not a signal.
+  void SetUp() override { FPreviousSigpipe = signal(SIGPIPE, SIG_IGN); }
+  void TearDown() override { signal(SIGPIPE, FPreviousSigpipe); }
+
   // Adds content as the entry name through a pipe that another thread fills, in pieces,
   // as a running dump does.
   bool AddThroughPipe(ZipStreamWriter& writer, const std::string& name, const std::string& content,
@@ -67,6 +72,9 @@ class ZipStreamWriterTest : public ::testing::Test {
   }
 
   TempFolder Temp;
+
+ private:
+  sighandler_t FPreviousSigpipe = SIG_DFL;
 };
 
 TEST_F(ZipStreamWriterTest, PipedEntriesOfUnknownOrHintedSizeReadBackWhole) {
