@@ -115,7 +115,7 @@ int Zip64Check(const std::string& folder, const std::string& self) {
   const std::string archive = base + "zip64.zip";
   const std::string stats = archive + ".peak";
   const ChildMeasure writer =
-      RunMeasured({self, "--write-archive", archive, stats, "0", "6", files[0], files[1], files[2]});
+      RunMeasured({self, "--write-archive", archive, stats, "0", "6", "libdeflate", files[0], files[1], files[2]});
   long peakKiB = 0;
   std::ifstream(stats) >> peakKiB;
   std::printf("writer: %.1f s, peak %.1f MiB, archive %.2f GiB\n", writer.Seconds, static_cast<double>(peakKiB) / 1024,

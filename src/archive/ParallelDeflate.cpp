@@ -1,5 +1,7 @@
 #include "archive/ParallelDeflate.h"
 
+#include "archive/LibdeflateChunk.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -39,8 +41,8 @@ struct ParallelDeflate::Chunk {
   bool Done = false;  // guarded by FMutex while the chunk is queued or being compressed
 };
 
-ParallelDeflate::ParallelDeflate(int level, unsigned workers, std::size_t chunkBytes)
-    : FLevel(level), FChunkBytes(std::max<std::size_t>(chunkBytes, 1)) {
+ParallelDeflate::ParallelDeflate(int level, unsigned workers, std::size_t chunkBytes, Engine engine)
+    : FLevel(level), FEngine(engine), FChunkBytes(std::max<std::size_t>(chunkBytes, 1)) {
   workers = std::max(workers, 1u);
   // Two chunks per worker keep every worker fed while the oldest chunk is being written;
   // two more hold the chunk read ahead to learn whether its predecessor is the last.
@@ -72,13 +74,14 @@ void ParallelDeflate::StopWorkers() {
   for (std::thread& worker : FWorkers) worker.join();
 }
 
-bool ParallelDeflate::Compress(int inputFd, const Sink& sink, Result& result, std::string& error) {
+bool ParallelDeflate::Compress(int inputFd, const Sink& sink, Result& result, std::string& error,
+                               std::atomic<std::uint64_t>* bytesRead) {
   result = {};
   error.clear();
   FNextRead = FNextWrite = 0;
   // Only a hint for the kernel's read-ahead; a pipe refuses it and is read all the same.
   posix_fadvise(inputFd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (ReadAndQueue(inputFd, sink, result, error)) {
+  if (ReadAndQueue(inputFd, sink, result, error, bytesRead)) {
     while (FNextWrite < FNextRead)
       if (!WriteOldest(sink, result, error)) break;
     if (FNextWrite == FNextRead) return true;
@@ -91,14 +94,15 @@ bool ParallelDeflate::Compress(int inputFd, const Sink& sink, Result& result, st
 // because the last chunk must close the stream (Z_FINISH) and every other one must not.
 // A read shorter than a chunk means the end was reached. Chunks are written out as soon
 // as the ring has no free place for the next read.
-bool ParallelDeflate::ReadAndQueue(int inputFd, const Sink& sink, Result& result, std::string& error) {
+bool ParallelDeflate::ReadAndQueue(int inputFd, const Sink& sink, Result& result, std::string& error,
+                                   std::atomic<std::uint64_t>* bytesRead) {
   Chunk* pending = nullptr;
   for (;;) {
     if (FNextRead - FNextWrite == FChunks.size()) {
       if (!WriteOldest(sink, result, error)) return false;
       continue;
     }
-    if (!ReadChunk(inputFd, FNextRead, error)) return false;
+    if (!ReadChunk(inputFd, FNextRead, error, bytesRead)) return false;
     Chunk& chunk = *FChunks[FNextRead % FChunks.size()];
     if (chunk.DataBytes == 0 && pending != nullptr) {
       Submit(*pending, true);
@@ -114,7 +118,8 @@ bool ParallelDeflate::ReadAndQueue(int inputFd, const Sink& sink, Result& result
   }
 }
 
-bool ParallelDeflate::ReadChunk(int inputFd, std::uint64_t sequence, std::string& error) {
+bool ParallelDeflate::ReadChunk(int inputFd, std::uint64_t sequence, std::string& error,
+                                std::atomic<std::uint64_t>* bytesRead) {
   Chunk& chunk = *FChunks[sequence % FChunks.size()];
   chunk.DictionaryBytes = 0;
   if (sequence > 0) {
@@ -135,6 +140,7 @@ bool ParallelDeflate::ReadChunk(int inputFd, std::uint64_t sequence, std::string
     }
     if (got == 0) break;
     chunk.DataBytes += static_cast<std::size_t>(got);
+    if (bytesRead) bytesRead->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
   }
   return true;
 }
@@ -207,18 +213,36 @@ std::string DeflateChunk(z_stream& stream, const unsigned char* dictionary, std:
 }  // namespace
 
 void ParallelDeflate::WorkerLoop() {
+  if (FEngine == Engine::Libdeflate)
+    LibdeflateWorker();
+  else
+    ZlibWorker();
+}
+
+ParallelDeflate::Chunk* ParallelDeflate::NextChunk(std::unique_lock<std::mutex>& lock) {
+  FWorkReady.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+  if (FStopping) return nullptr;
+  Chunk* chunk = FQueue.front();
+  FQueue.pop_front();
+  ++FBusyWorkers;
+  return chunk;
+}
+
+void ParallelDeflate::ChunkDone(std::unique_lock<std::mutex>& lock, Chunk& chunk) {
+  lock.lock();
+  chunk.Done = true;
+  --FBusyWorkers;
+  FChunkDone.notify_all();
+}
+
+void ParallelDeflate::ZlibWorker() {
   z_stream stream{};
   // windowBits -15: a raw stream, the headers are the ZIP format's own.
   const bool ready = deflateInit2(&stream, FLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
   std::unique_lock lock(FMutex);
-  for (;;) {
-    FWorkReady.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-    if (FStopping) break;
-    Chunk& chunk = *FQueue.front();
-    FQueue.pop_front();
-    ++FBusyWorkers;
+  while (Chunk* next = NextChunk(lock)) {
+    Chunk& chunk = *next;
     lock.unlock();
-
     if (!ready) {
       chunk.Error = "deflateInit2 failed (level " + std::to_string(FLevel) + ")";
     } else {
@@ -230,11 +254,32 @@ void ParallelDeflate::WorkerLoop() {
         chunk.Error = e.what();
       }
     }
-
-    lock.lock();
-    chunk.Done = true;
-    --FBusyWorkers;
-    FChunkDone.notify_all();
+    ChunkDone(lock, chunk);
   }
   if (ready) deflateEnd(&stream);
+}
+
+void ParallelDeflate::LibdeflateWorker() {
+  std::unique_ptr<LibdeflateChunk> compressor;
+  try {
+    compressor = std::make_unique<LibdeflateChunk>(FLevel);
+  } catch (const std::exception&) {
+  }
+  const bool ready = compressor && compressor->Ready();
+  std::unique_lock lock(FMutex);
+  while (Chunk* next = NextChunk(lock)) {
+    Chunk& chunk = *next;
+    lock.unlock();
+    if (!ready) {
+      chunk.Error = "libdeflate_alloc_compressor failed (level " + std::to_string(FLevel) + ")";
+    } else {
+      try {
+        chunk.Crc = LibdeflateChunk::Crc32(chunk.Data(), chunk.DataBytes);
+        chunk.Error = compressor->Compress(chunk.Data(), chunk.DataBytes, chunk.Last, chunk.Output, chunk.OutputBytes);
+      } catch (const std::exception& e) {
+        chunk.Error = e.what();
+      }
+    }
+    ChunkDone(lock, chunk);
+  }
 }

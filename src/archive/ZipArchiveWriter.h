@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/ParallelDeflate.h"
+
 // The built-in ZIP writer of the backup archive.
 
 struct ZipOptions {
-  // zlib's compression level, 1 (fastest) to 9 (smallest).
+  // The compression level, 1 (fastest) to 9 (smallest), as zlib counts them.
   int Level = 6;
   // Compression threads; 0 means one per core, at most 8 (memory grows by about 4.5 MiB
   // per thread).
@@ -21,6 +23,8 @@ struct ZipOptions {
   // bytes so far, so that a large archive does not look hung.
   std::function<void(std::uint64_t bytesWritten)> Progress = nullptr;
   int ProgressEveryMs = 10000;
+  // libdeflate costs about a third of zlib's CPU for the same size (bench_backup_archive).
+  ParallelDeflate::Engine Engine = ParallelDeflate::Engine::Libdeflate;
 };
 
 // Writes a new ZIP archive at archivePath holding each of files, in the order given, as

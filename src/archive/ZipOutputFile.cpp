@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -97,6 +98,17 @@ bool ZipOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t 
     offset += static_cast<std::uint64_t>(written);
     size -= static_cast<std::size_t>(written);
   }
+  return true;
+}
+
+bool ZipOutputFile::TruncateTo(std::uint64_t offset) {
+  if (!Flush()) return false;
+  if (offset > FOffset) offset = FOffset;
+  if (ftruncate(FFile.Fd(), static_cast<off_t>(offset)) != 0 ||
+      lseek(FFile.Fd(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    return Fail("Não foi possível gravar o arquivo", FFile.Path());
+  FOffset = offset;
+  FWritebackFrom = std::min(FWritebackFrom, offset);
   return true;
 }
 

@@ -29,6 +29,9 @@ class ZipOutputFile {
   bool Write(const void* data, std::size_t size);
   // Overwrites bytes written before, at offset; Offset() does not change.
   bool PatchAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Drops everything written from offset on (at most Offset()): the file ends there and
+  // the next write goes there.
+  bool TruncateTo(std::uint64_t offset);
   // Bytes written so far.
   std::uint64_t Offset() const { return FOffset; }
   // Flushes, syncs, closes, renames onto the target path and syncs the folder.

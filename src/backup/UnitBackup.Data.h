@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,13 @@ class TDataBackup : public TDataPadrao {
                         const TConnectionParams& conexao, const std::string& banco, AtomicFile& parcial);
   // gbak run with its output file's size reported while it works.
   bool ExecutaGbakComProgresso(const LogScope& log, ProcessRequest pedido, const std::string& saida);
+  // Dumps FArquivoFDB with gbak to its stdout, which leitor reads on a thread of its own
+  // (ProcessRequest::ReadStdOut) while gbak runs, through the file or a server reached
+  // over TCP (never the services manager). lidos: the bytes leitor has taken so far, for
+  // the progress report and the final check. True when gbak ended with status 0 and
+  // leitor took at least 2 bytes; the caller judges what leitor did with them.
+  bool GbakBackupFluxo(const std::string& FArquivoFDB, const std::function<void(int fd)>& leitor,
+                       const std::function<std::uint64_t()>& lidos);
 
   // The steps of ComandoExecutaBackup, in the order it runs them (UnitBackup.Executa.cpp).
   // TExecucaoBackup is one run's arguments and what it made so far; TBancoBackup one
@@ -126,7 +134,11 @@ class TDataBackup : public TDataPadrao {
   bool BackupDados(TExecucaoBackup& run);
   bool BackupXml(TExecucaoBackup& run);
   bool BackupBanco(TExecucaoBackup& run, const TBancoBackup& banco);
+  TBancoBackup BancoDados();
+  TBancoBackup BancoXml();
   bool GbakBanco(TExecucaoBackup& run, const TBancoBackup& banco);
+  // One gbak dump of banco from caminho: into the streamed archive, or a dump file.
+  bool DumpGbak(TExecucaoBackup& run, const TBancoBackup& banco, const std::string& caminho);
   bool CopiaBanco(TExecucaoBackup& run, const TBancoBackup& banco);
   bool GeraArquivoBackup(TExecucaoBackup& run);
   bool GeraArquivoZip(TExecucaoBackup& run);
@@ -167,6 +179,20 @@ class TDataBackup : public TDataPadrao {
   bool ContaBancoRestaurado(TVerificacao& run, const std::string& banco);
   void LimpaPastaVerificacao(TVerificacao& run);
   void GravaVerificacao(TVerificacao& run);
+
+  // The streamed road of ComandoExecutaBackup (UnitBackup.Fluxo.cpp), taken by the
+  // built-in ZIP of gbak dumps: each dump goes from gbak's stdout straight into the
+  // archive, so no dump file is on disk and packing keeps pace with the dump. The archive
+  // is staged, stamped and published as on the road through dump files.
+  // Opens the archive when the road applies; false (logged) when it cannot be created.
+  bool AbreArquivoEmFluxo(TExecucaoBackup& run);
+  // Whether the road applies: built-in ZIP, gbak dumps, and no dump written by a
+  // server's services manager (its own process writes a file on the server).
+  bool DumpsEmFluxo(const TExecucaoBackup& run);
+  // One gbak run into the archive's entry banco.Dump; a failed one leaves no entry.
+  bool GbakEmFluxo(TExecucaoBackup& run, const TBancoBackup& banco, const std::string& caminho);
+  // Completes the staged archive; false (logged) when it could not be.
+  bool FechaArquivoEmFluxo(TExecucaoBackup& run);
 
   // The steps of the two ComandoRestauraBackup forms, in the order they run them
   // (UnitBackup.Restaura.cpp). TRestauraDump is one dump's restore into a database file,

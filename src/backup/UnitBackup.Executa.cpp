@@ -7,6 +7,7 @@
 #include "archive/RarCommand.h"
 #include "platform/SystemdNotify.h"
 #include "archive/ZipArchiveWriter.h"
+#include "archive/ZipStreamWriter.h"
 #include "backup/BackupArchive.h"
 #include "backup/BackupFolder.h"
 #include "backup/BackupNames.h"
@@ -15,6 +16,7 @@
 #include "backup/FreeSpaceCheck.h"
 #include "backup/GbakTool.h"
 #include "backup/UnitBackup.Data.h"
+#include "backup/UnitBackup.Execucao.h"
 #include "common/Clock.h"
 #include "common/NomeArquivoSeguro.h"
 #include "common/Paths.h"
@@ -32,51 +34,6 @@
 #include "session/db/EDatabaseError.h"
 
 namespace fs = std::filesystem;
-
-struct TDataBackup::TExecucaoBackup {
-  TExecucaoBackup(const LogScope& log, std::string caminho, std::string arquivo, int dados, int xml, int externo,
-                  std::string extCaminho, int email, std::string endereco, int idConfigBackup, bool nuvem)
-      : Log(log),
-        Caminho(std::move(caminho)),
-        Arquivo(std::move(arquivo)),
-        Dados(dados),
-        Xml(xml),
-        Externo(externo),
-        ExtCaminho(std::move(extCaminho)),
-        Email(email),
-        Endereco(std::move(endereco)),
-        IdConfigBackup(idConfigBackup),
-        Nuvem(nuvem) {}
-
-  const LogScope& Log;
-  std::string Caminho;
-  std::string Arquivo;  // the dump folder's name, then the archive's file name
-  int Dados, Xml, Externo;
-  std::string ExtCaminho;
-  int Email;
-  std::string Endereco;
-  int IdConfigBackup;
-  bool Nuvem;
-
-  DumpFolder Pasta;
-  bool Rotaciona = false;  // the caller named the archive: keep one ".old" generation
-  bool Arquivado = false;  // an archive holding the dumps took its place
-  int IdBackup = 0;
-  std::string Identidade;  // stamped into the archive: the row and database it was made for
-
-  std::string Dump() const { return Pasta.Path(); }
-  std::string PastaArquivo() const { return WithDelim(fs::path(Dump()).parent_path().parent_path().string()); }
-  BackupArchive Archive() const { return BackupArchive(Dump(), PastaArquivo(), Arquivo, Rotaciona, Identidade); }
-};
-
-struct TDataBackup::TBancoBackup {
-  const char* Rotulo;  // "DADOS" or "XML"
-  TConnection& Conexao;
-  std::string Caminho;
-  const char* Dump;
-  const char* FalhaGbak;
-  const char* FalhaCopia;
-};
 
 namespace {
 
@@ -136,11 +93,12 @@ bool TDataBackup::ComandoExecutaBackup(const std::string& FCaminho, const std::s
       return false;
     }
     VerificaBackupExistente(run);  // the rotation waits until the new archive is complete
-    if (!BackupDados(run) || !BackupXml(run)) {
+    if (!AbreArquivoEmFluxo(run) || !BackupDados(run) || !BackupXml(run)) {
+      run.Fluxo.reset();          // a streamed archive left incomplete goes with its temporary file
       run.Pasta.RemoveIfEmpty();  // a dump that never started leaves no empty folder behind
       return false;
     }
-    if (!GeraArquivoBackup(run)) return false;  // on failure the dumps stay for a retry
+    if (!GeraArquivoBackup(run)) return false;  // on failure dump files stay for a retry
     LimpaPastaBackup(run);                      // only what this run wrote
     RegistraMarcador(run);
     if (!RegistraBackup(run)) return false;
@@ -216,7 +174,8 @@ bool TDataBackup::VerificaEspacoLivre(const TExecucaoBackup& run) {
 }
 
 // A database's dump is never larger than the database file, nor its archive larger than
-// the dump; the archive is staged beside the dumps, on the same file system.
+// the dump; the archive is staged beside the dumps, on the same file system. A dump that
+// streams into the archive takes no room of its own.
 std::uint64_t TDataBackup::EspacoNecessario(const TExecucaoBackup& run) {
   TDataSessionParametro& parametros = Sessao().Parametros();
   const auto gbak = parametros.Parametro("BackupGbak", 1).AsInteger();
@@ -225,7 +184,7 @@ std::uint64_t TDataBackup::EspacoNecessario(const TExecucaoBackup& run) {
   std::uint64_t bancos = 0;
   if (run.Dados == 1) bancos += TamanhoBanco(CaminhoBanco(Sessao().ConDADOS));
   if (run.Xml == 1) bancos += TamanhoBanco(XmlDatabasePath(CaminhoBanco(Sessao().ConXML)));
-  const std::uint64_t dumps = bancos;
+  const std::uint64_t dumps = DumpsEmFluxo(run) ? 0 : bancos;
   const std::uint64_t arquivo = tipo == 1 || tipo == 2 ? bancos : 0;
   return dumps + arquivo;
 }
@@ -240,16 +199,30 @@ void TDataBackup::VerificaBackupExistente(TExecucaoBackup& run) {
                      " DADOS=" + CaminhoBanco(Sessao().ConDADOS);
 }
 
+TDataBackup::TBancoBackup TDataBackup::BancoDados() {
+  TDataSession& sessao = Sessao();
+  return {"DADOS",
+          sessao.ConDADOS,
+          CaminhoBanco(sessao.ConDADOS),
+          "DADOS.FBK",
+          "-Não foi possível gerar o backup dos dados. ",
+          "-Não foi possível copiar o arquivo dos dados. "};
+}
+
+TDataBackup::TBancoBackup TDataBackup::BancoXml() {
+  TDataSession& sessao = Sessao();
+  return {"XML",
+          sessao.ConXML,
+          XmlDatabasePath(CaminhoBanco(sessao.ConXML)),
+          "XML.FBK",
+          "-Não foi possível gerar o backup dos arquivos XML. ",
+          "-Não foi possível copiar os arquivos XML. "};
+}
+
 bool TDataBackup::BackupDados(TExecucaoBackup& run) {
   run.Log.Prepara("Backup DADOS");
   if (run.Dados != 1) return true;
-  TDataSession& sessao = Sessao();
-  const TBancoBackup banco{"DADOS",
-                           sessao.ConDADOS,
-                           CaminhoBanco(sessao.ConDADOS),
-                           "DADOS.FBK",
-                           "-Não foi possível gerar o backup dos dados. ",
-                           "-Não foi possível copiar o arquivo dos dados. "};
+  const TBancoBackup banco = BancoDados();
   run.Log.Value("Arquivo DADOS", banco.Caminho);
   return BackupBanco(run, banco);
 }
@@ -257,13 +230,7 @@ bool TDataBackup::BackupDados(TExecucaoBackup& run) {
 bool TDataBackup::BackupXml(TExecucaoBackup& run) {
   run.Log.Prepara("Backup XML");
   if (run.Xml != 1) return true;
-  TDataSession& sessao = Sessao();
-  const TBancoBackup banco{"XML",
-                           sessao.ConXML,
-                           XmlDatabasePath(CaminhoBanco(sessao.ConXML)),
-                           "XML.FBK",
-                           "-Não foi possível gerar o backup dos arquivos XML. ",
-                           "-Não foi possível copiar os arquivos XML. "};
+  const TBancoBackup banco = BancoXml();
   run.Log.Value("Arquivo XML", banco.Caminho);
   return BackupBanco(run, banco);
 }
@@ -282,16 +249,23 @@ bool TDataBackup::BackupBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
 }
 
 bool TDataBackup::GbakBanco(TExecucaoBackup& run, const TBancoBackup& banco) {
-  const std::string dump = run.Dump() + banco.Dump;
-  if (!GbakBackup(banco.Caminho, dump)) {
+  if (!DumpGbak(run, banco, banco.Caminho)) {
+    if (run.FalhaFluxo) return false;  // another attempt would meet the same archive
     run.Log.Line(banco.FalhaGbak + run.Dump() + fs::path(banco.Caminho).filename().string() + ";");
     // A server's path may also be a file of this computer, which gbak reads directly.
     const std::string local = LocalDatabasePath(banco.Caminho);
     if (local.empty()) return false;
     run.Log.Line("-Tentativa de arquivo local;");
     run.Log.Value(std::string("Arquivo ") + banco.Rotulo, local);
-    if (!GbakBackup(local, dump)) return false;
+    if (!DumpGbak(run, banco, local)) return false;
   }
+  return true;
+}
+
+bool TDataBackup::DumpGbak(TExecucaoBackup& run, const TBancoBackup& banco, const std::string& caminho) {
+  if (run.Fluxo) return GbakEmFluxo(run, banco, caminho);
+  const std::string dump = run.Dump() + banco.Dump;
+  if (!GbakBackup(caminho, dump)) return false;
   run.Pasta.Add(dump);
   return true;
 }
@@ -319,7 +293,7 @@ bool TDataBackup::GeraArquivoBackup(TExecucaoBackup& run) {
   run.Log.Value("BackupTpZip", tipo.AsString());
   switch (tipo.AsInteger()) {
     case 1:
-      return GeraArquivoZip(run) && PublicaArquivo(run);
+      return (run.Fluxo ? FechaArquivoEmFluxo(run) : GeraArquivoZip(run)) && PublicaArquivo(run);
     case 2:
       return GeraArquivoWinRAR(run) && PublicaArquivo(run);
     default:

@@ -303,6 +303,53 @@ bool TDataBackup::ExecutaGbakComProgresso(const LogScope& log, ProcessRequest pe
   return ExecutaGbak(log, pedido);
 }
 
+bool TDataBackup::GbakBackupFluxo(const std::string& FArquivoFDB, const std::function<void(int fd)>& leitor,
+                                  const std::function<std::uint64_t()>& lidos) {
+  LogScope log(Name(), "GbakBackupFluxo");
+  try {
+    log.Value("FArquivoFDB", FArquivoFDB);
+    const std::string gbak = LocalGbak(log);
+    if (gbak.empty()) return false;
+
+    log.Executa("GBak");
+    // The embedded engine holds a database file for this process alone.
+    FechaConexoesLivres();
+    const TConnectionParams* conexao = ConexaoDoBanco(FArquivoFDB);
+    const TRotaGbak rota = EscolheRotaGbak(conexao, ComputadorServidor());
+    if (rota == TRotaGbak::Servico) {
+      log.Line("-GBak pelo serviço do servidor não grava na saída padrão;");
+      return false;
+    }
+    if (rota == TRotaGbak::Rede) log.Value("GBak pelo servidor", EnderecoServidor(*conexao));
+    // gbak takes "stdout" for its output file: the dump goes down the pipe.
+    ProcessRequest pedido{gbak,
+                          rota == TRotaGbak::Rede ? ArgumentosGbak("-B", rota, conexao, FArquivoFDB, "stdout")
+                                                  : std::vector<std::string>{"-B", CaminhoGbak(FArquivoFDB), "stdout"},
+                          LoginGbak(FArquivoFDB)};
+    pedido.ReadStdOut = leitor;
+    pedido.ProgressEveryMs = FIntervaloProgressoMs;
+    pedido.Progress = [&log, &lidos] {
+      const std::uint64_t bytes = lidos();
+      log.Value("Progresso do GBak", static_cast<std::int64_t>(bytes));
+      NotifyStatus("GBak em andamento: " + std::to_string(bytes) + " bytes gravados");
+    };
+    if (!ExecutaGbak(log, pedido)) return false;
+
+    log.Verifica("Arquivo FBK gerado");
+    const std::uint64_t tamanho = lidos();
+    log.Value("Tamanho arquivo FBK", static_cast<std::int64_t>(tamanho));
+    if (tamanho < 2) {
+      log.Line("-Tamanho do arquivo FBK inválido;");
+      return false;
+    }
+    log.Result("Sim");
+    return true;
+  } catch (const std::exception& e) {
+    log.Error(e.what());
+    return false;
+  }
+}
+
 std::string TDataBackup::LocalGbak(const LogScope& log) {
   TDataSession* sessao = GetSessao();
   const std::string configurado =

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "common/UniqueFd.h"
 
@@ -177,12 +178,13 @@ bool ReadAvailable(int fd, std::string* sink, std::string& tail) {
 // Empties stdout and stderr together, so a child blocked on a full pipe never waits on
 // us. Stops when both pipes end or, with a pidfd, when the child has ended and its pipes
 // are empty: a grandchild that keeps them open cannot hold the caller.
+// stdout is left alone when the caller reads it (ReadStdOut).
 void Drain(Pipe& out, Pipe& err, int pidFd, const ProcessRequest& request, ProcessResult& result) {
   using Clock = std::chrono::steady_clock;
   std::string* outSink = request.CaptureStdOut ? &result.StdOut : nullptr;
   const auto every = std::chrono::milliseconds(std::max(request.ProgressEveryMs, 1));
   Clock::time_point nextProgress = Clock::now() + every;
-  bool outOpen = true, errOpen = true;
+  bool outOpen = !request.ReadStdOut, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[3];
     nfds_t count = 0;
@@ -249,6 +251,12 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     result.Error = std::system_category().message(errno);
     return result;
   }
+  if (request.ReadStdOut) {
+    // The caller's reader blocks on it; a larger pipe (where allowed) means fewer
+    // switches between a child that writes much and its reader.
+    ::fcntl(out.Read.Get(), F_SETFL, 0);
+    ::fcntl(out.Read.Get(), F_SETPIPE_SZ, 1 << 20);
+  }
 
   std::vector<std::string> argvText{request.Program};
   argvText.insert(argvText.end(), request.Arguments.begin(), request.Arguments.end());
@@ -267,8 +275,24 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   out.Write.Reset();
   err.Write.Reset();
 
+  std::thread reader;
+  if (request.ReadStdOut) {
+    try {
+      reader = std::thread([&request, fd = std::move(out.Read)]() mutable {
+        request.ReadStdOut(fd.Get());
+        fd.Reset();
+      });
+    } catch (const std::system_error& e) {
+      // Nobody would read the child's output: it must not run on.
+      ::kill(pid, SIGKILL);
+      Reap(pid, result);
+      result.Error = e.what();
+      return result;
+    }
+  }
   UniqueFd pidFd(OpenPidFd(pid));
   Drain(out, err, pidFd.Get(), request, result);
+  if (reader.joinable()) reader.join();
   Reap(pid, result);
   return result;
 }

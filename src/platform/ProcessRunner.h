@@ -25,6 +25,13 @@ struct ProcessRequest {
   std::vector<std::pair<std::string, std::string>> Environment;
   // Keep the child's stdout in ProcessResult::StdOut; otherwise it is read and dropped.
   bool CaptureStdOut = false;
+  // When set, the child's stdout is a pipe for the caller instead: called once, on a
+  // thread of its own started with the child, with the pipe's read end (blocking,
+  // borrowed), while the calling thread drains stderr and reports progress as usual.
+  // It should read to the end; once it returns the pipe is closed, so a child still
+  // writing gets EPIPE (or SIGPIPE) rather than waiting forever. RunProcess returns after
+  // both the child and the reader have ended. StdOut and StdOutTail stay empty.
+  std::function<void(int fd)> ReadStdOut = nullptr;
   // Called on the calling thread every ProgressEveryMs while the child runs (a long
   // dump must not look hung); never after the child has ended.
   std::function<void()> Progress = nullptr;

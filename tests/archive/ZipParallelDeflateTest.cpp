@@ -168,13 +168,19 @@ class ZipParallelDeflateTest : public ::testing::Test {
   TempFolder Temp;
 };
 
+// Both engines, on text and on incompressible input (libdeflate stores that in stored
+// blocks, whose joining differs from that of compressed ones).
 TEST_F(ZipParallelDeflateTest, StreamInflatesToTheInputAtEverySizeAroundChunkBoundaries) {
   const std::size_t sizes[] = {0, 1, kChunk - 1, kChunk, kChunk + 1, 5 * kChunk, 5 * kChunk + 3};
+  for (const auto engine : {ParallelDeflate::Engine::Zlib, ParallelDeflate::Engine::Libdeflate})
+  for (const bool random : {false, true})
   for (unsigned workers : {1u, 3u}) {
-    ParallelDeflate deflater(6, workers, kChunk);
+    ParallelDeflate deflater(6, workers, kChunk, engine);
     for (std::size_t size : sizes) {
-      SCOPED_TRACE("workers " + std::to_string(workers) + ", size " + std::to_string(size));
-      const std::string input = MixedBytes(size);
+      SCOPED_TRACE(std::string(engine == ParallelDeflate::Engine::Zlib ? "zlib" : "libdeflate") +
+                   (random ? ", random" : ", mixed") + ", workers " + std::to_string(workers) + ", size " +
+                   std::to_string(size));
+      const std::string input = random ? RandomBytes(size, 11) : MixedBytes(size);
       std::string compressed, error;
       ParallelDeflate::Result result;
       ASSERT_TRUE(Compress(deflater, input, compressed, result, error)) << error;
@@ -188,12 +194,14 @@ TEST_F(ZipParallelDeflateTest, StreamInflatesToTheInputAtEverySizeAroundChunkBou
 
 TEST_F(ZipParallelDeflateTest, OutputDoesNotDependOnTheNumberOfWorkers) {
   const std::string input = MixedBytes(7 * kChunk + 11);
-  std::string one, four, error;
-  ParallelDeflate::Result result;
-  ParallelDeflate single(6, 1, kChunk), several(6, 4, kChunk);
-  ASSERT_TRUE(Compress(single, input, one, result, error)) << error;
-  ASSERT_TRUE(Compress(several, input, four, result, error)) << error;
-  EXPECT_EQ(one, four);
+  for (const auto engine : {ParallelDeflate::Engine::Zlib, ParallelDeflate::Engine::Libdeflate}) {
+    std::string one, four, error;
+    ParallelDeflate::Result result;
+    ParallelDeflate single(6, 1, kChunk, engine), several(6, 4, kChunk, engine);
+    ASSERT_TRUE(Compress(single, input, one, result, error)) << error;
+    ASSERT_TRUE(Compress(several, input, four, result, error)) << error;
+    EXPECT_EQ(one, four);
+  }
 }
 
 TEST_F(ZipParallelDeflateTest, ChunksReachBackIntoThePreviousChunk) {

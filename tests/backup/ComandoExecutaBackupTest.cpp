@@ -96,17 +96,19 @@ class ComandoExecutaBackupTest : public SessionFixture {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  // An executable shell script standing in for a tool; $out is the last argument.
+  // An executable shell script standing in for a tool; $out is the last argument, or
+  // the pipe for gbak's "stdout".
   std::string Script(const std::string& name, const std::string& body) const {
     const std::string path = Ferramentas.Path() + name;
-    WriteFileText(path, "#!/bin/sh\nfor out; do :; done\n" + body + "\n");
+    WriteFileText(path, "#!/bin/sh\nfor out; do :; done\n[ \"$out\" = stdout ] && out=/dev/stdout\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
   // gbak writing bytes of random data as the dump and keeping a copy of it for the test.
   std::string GbakAleatorio(int bytes) const {
-    return Script("gbak-aleatorio", "head -c " + std::to_string(bytes) + " /dev/urandom > \"$out\" && cp \"$out\" \"" +
-                                        Ferramentas.Path() + "dump\"");
+    const std::string copia = "\"" + Ferramentas.Path() + "dump\"";
+    return Script("gbak-aleatorio",
+                  "head -c " + std::to_string(bytes) + " /dev/urandom > " + copia + " && cat " + copia + " > \"$out\"");
   }
   static std::string Rar() {
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/rar/TirselRar").string();
@@ -217,6 +219,38 @@ TEST_F(ComandoExecutaBackupTest, TheDatedArchiveRestoresToTheSameRowsAndIsRecord
   Rows esperados = Seguimento("cmdBackupEnviarEmail", id);
   for (auto& row : Seguimento("cmdBackupGerarCopia", id, "/mnt/copias/")) esperados.push_back(row);
   EXPECT_EQ(Seguimentos(), esperados);
+}
+
+// gbak writes to its stdout and the archive takes it from there: no dump file is ever
+// in the dump folder, and each entry is the whole dump of its database.
+TEST_F(ComandoExecutaBackupTest, TheDumpsStreamStraightIntoTheArchive) {
+  const std::string dia = Documentos.Path() + "Backup/2023/05/14/";
+  const std::string dump = dia + "20230514093005/";
+  // Real gbak, watched: its arguments, and what the dump folder holds while it runs.
+  Parametro("BackupGbakExec", Script("gbak-observado", "echo \"$*\" >> \"" + Ferramentas.Path() + "argumentos\"; ls -A \"" +
+                                                           dump + "\" >> \"" + Ferramentas.Path() + "pasta\"; exec /usr/bin/gbak \"$@\""));
+  const auto original = DatabaseSnapshot(Dados.Path());
+
+  ASSERT_TRUE(Executa({"", "", 1, 1})) << Log();
+
+  EXPECT_EQ(ReadFileText(Ferramentas.Path() + "argumentos"),
+            "-B " + Dados.Path() + " stdout\n-B " + XmlPath + " stdout\n");
+  // When the second gbak starts, the first one's dump is in the archive under way, not
+  // beside it.
+  const std::string pasta = ReadFileText(Ferramentas.Path() + "pasta");
+  EXPECT_EQ(pasta.find("FBK"), std::string::npos) << pasta;
+  const std::string zip = dia + "20230514093005.zip";
+  EXPECT_EQ(FolderContent(dia), Lines{"20230514093005.zip"});
+  EXPECT_TRUE(RunTool("unzip", {"-t", "-qq", zip}).Succeeded());
+  EXPECT_TRUE(RunTool("7z", {"t", zip}).Succeeded());
+
+  const std::string extraido = Ferramentas.Path() + "extraido/";
+  ASSERT_TRUE(RunTool("unzip", {"-q", zip, "-d", extraido}).Succeeded());
+  for (const char* banco : {"DADOS", "XML"})
+    ASSERT_TRUE(RunTool("/usr/bin/gbak", {"-c", extraido + banco + ".FBK", extraido + banco + ".FDB"}).Succeeded())
+        << banco;
+  EXPECT_EQ(DatabaseSnapshot(extraido + "DADOS.FDB"), original);
+  EXPECT_EQ(Registros().size(), 1u);
 }
 
 // Runs without dumps: what the row's texts and flags decide, apart from the dumps.
@@ -464,6 +498,7 @@ class AFailedRun : public ComandoExecutaBackupTest {
   const std::string dump = semana + "Terça/";
   const Argumentos terca{semana, "Terça"};
   const Argumentos soXml{semana, "Terça", 0, 1};
+  const Argumentos dadosEXml{semana, "Terça", 1, 1};
 };
 
 TEST_F(AFailedRun, KeepsItsDumpsAndLastWeeksArchiveAndRecordsNothing) {
@@ -490,6 +525,13 @@ TEST_F(AFailedRun, KeepsItsDumpsAndLastWeeksArchiveAndRecordsNothing) {
        Comum,
        [&] { UsaXml("/nao/existe/XML.FDB"); },
        soXml,
+       "-Não foi possível gerar o backup dos arquivos XML. " + dump + "XML.FDB;",
+       {}},
+      // The data's dump is already in the archive under way when the second gbak fails.
+      {"the XML database does not exist once the data streamed",
+       Comum,
+       [&] { UsaXml("/nao/existe/XML.FDB"); },
+       dadosEXml,
        "-Não foi possível gerar o backup dos arquivos XML. " + dump + "XML.FDB;",
        {}},
       {"the XML database is corrupt",
@@ -553,24 +595,25 @@ TEST_F(AFailedRun, OnAReadOnlyOrFullVolumeKeepsEverythingAsWell) {
        "-Não foi possível criar o diretório;",
        {}},
       // The database is larger than the volume: refused before anything is written.
-      {"too little free space for the dump and its archive",
+      {"too little free space for the archive",
        Cheio,
        [&] { GbakOk(); },
        terca,
        "-Espaço livre insuficiente para o backup. Espaço livre em " + dump + ": 1 MiB, necessário: " +
-           std::to_string((2 * fs::file_size(Dados.Path()) + (1 << 20) - 1) >> 20) + " MiB;",
+           std::to_string((fs::file_size(Dados.Path()) + (1 << 20) - 1) >> 20) + " MiB;",
        {}},
-      // Past a check switched off (a database file mostly empty inside), a dump that
-      // still does not fit fails where it stops.
+      // Past a check switched off (a database file mostly empty inside), an archive that
+      // still does not fit fails where it stops; the dump streams into it, so nothing of
+      // it stays.
       {"the backup folder fills up",
        Cheio,
        [&] {
          Parametro("BackupVerificaEspaco", "0");
-         Parametro("BackupGbakExec", GbakAleatorio(200000));
+         Parametro("BackupGbakExec", GbakAleatorio(400000));
        },
        terca,
        "-Não foi possível gerar o arquivo ZIP. " + semana + "Terça.zip;",
-       {"DADOS.FBK"}},
+       {}},
   };
   for (const Case& c : cases) {
     if (!Run(c)) GTEST_SKIP() << "this process may not mount a file system";

@@ -251,4 +251,51 @@ TEST(ProcessRunnerTest, SignalsInterruptingTheWaitDoNotDisturbIt) {
   EXPECT_EQ(result.StdErrTail, "late\n");
 }
 
+// The caller's reader of stdout: what it read, and how many reads it took.
+struct PipeReader {
+  std::string Text;
+  std::size_t Limit = std::string::npos;  // stop reading after this many bytes
+  void operator()(int fd) {
+    char buffer[65536];
+    while (Text.size() < Limit) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      Text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+TEST(ProcessRunnerTest, ACallersReaderGetsStdoutWhileStderrIsStillDrained) {
+  // More than a pipe holds on both streams, stderr first: the child finishes only if
+  // stderr is emptied while the reader takes stdout.
+  std::string expected;
+  for (int i = 1; i <= 300000; ++i) expected.append(std::to_string(i)).append("\n");
+  PipeReader reader;
+  ProcessRequest request;
+  request.Program = "/bin/sh";
+  request.Arguments = {"-c", "head -c 300000 /dev/zero | tr '\\0' e >&2; seq 1 300000; echo end >&2"};
+  request.ReadStdOut = [&reader](int fd) { reader(fd); };
+  const std::size_t descriptors = OpenDescriptors();
+  const ProcessResult result = RunProcess(request);
+  EXPECT_TRUE(result.Succeeded()) << result.Error << result.StdErrTail;
+  EXPECT_TRUE(reader.Text == expected) << reader.Text.size() << " bytes read of " << expected.size();
+  EXPECT_EQ(result.StdOutTail, "");
+  EXPECT_EQ(result.StdErrTail.substr(result.StdErrTail.size() - 5), "eend\n");
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST(ProcessRunnerTest, AReaderThatStopsEndsAChildStillWriting) {
+  PipeReader reader;
+  reader.Limit = 10;
+  ProcessRequest request;
+  request.Program = "/usr/bin/yes";
+  request.ReadStdOut = [&reader](int fd) { reader(fd); };
+  const ProcessResult result = RunProcess(request);
+  EXPECT_TRUE(result.Started) << result.Error;
+  EXPECT_EQ(result.Signal, SIGPIPE);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_GE(reader.Text.size(), 10u);
+}
+
 }  // namespace

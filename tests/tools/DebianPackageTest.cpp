@@ -46,7 +46,7 @@ TEST(DebianPackage, HoldsTheProductLayoutItsRuntimeDependenciesAndTheInstallUnit
   const std::string depends = Output("dpkg-deb", {"-f", deb, "Depends"});
   // Named by hand (the engine, gbak, adduser) and found by dpkg-shlibdeps (the libraries).
   for (const char* package : {"libfbclient2", "firebird3.0-server-core", "firebird3.0-utils", "adduser", "libzip4",
-                              "libcurl4", "zlib1g", "libc6", "libstdc++6"})
+                              "libcurl4", "zlib1g", "libdeflate0", "libc6", "libstdc++6"})
     EXPECT_NE(depends.find(package), std::string::npos) << package << " not in " << depends;
 
   const std::map<std::string, std::string> expected = {
