@@ -50,14 +50,6 @@ std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
 
 double MiB(std::uintmax_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// The peak resident set of this process, from the kernel's own high-water mark.
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 // Child: writes one archive and leaves its peak memory in statsPath.
 //   --write-archive ARCHIVE STATS WORKERS LEVEL zlib|libdeflate FILE...
@@ -73,7 +65,7 @@ int WriteArchiveChild(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::ofstream(argv[3]) << PeakKiB() << "\n";
+  std::ofstream(argv[3]) << bench::PeakKiB() << "\n";
   return 0;
 }
 

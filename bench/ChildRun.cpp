@@ -38,6 +38,14 @@ ChildMeasure RunMeasured(const std::vector<std::string>& argv,
   return measure;
 }
 
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 std::string LoadAverages() {
   std::ifstream file("/proc/loadavg");
   double one = 0, five = 0, fifteen = 0;

@@ -20,6 +20,10 @@ struct ChildMeasure {
 ChildMeasure RunMeasured(const std::vector<std::string>& argv,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// This process's peak resident set in KiB, from the kernel's own high-water mark (VmHWM);
+// -1 when it cannot be read.
+long PeakKiB();
+
 // The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg has them.
 std::string LoadAverages();
 

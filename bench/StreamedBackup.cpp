@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ChildRun.h"
 #include "DatabaseDefaults.h"
 #include "archive/ZipStreamWriter.h"
 #include "backup/BackupArchive.h"
@@ -28,14 +29,6 @@ double CpuOf(int who) {
   rusage usage{};
   getrusage(who, &usage);
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
 }
 
 }  // namespace

@@ -40,24 +40,34 @@ std::string Sha256::Finish() {
   return hex;
 }
 
-bool Sha256OfFile(const std::string& path, std::string& hex, std::string& error) {
+bool Sha256::UpdateFromFile(const std::string& path, std::string& error) {
   const UniqueFd input(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) {
     error = "Não foi possível abrir o arquivo (" + path + "): " + std::system_category().message(errno);
     return false;
   }
-  Sha256 sha;
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   for (;;) {
     const ssize_t got = read(input.Get(), buffer.data(), buffer.size());
-    if (got == 0) break;
+    if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
       error = "Não foi possível ler o arquivo (" + path + "): " + std::system_category().message(errno);
       return false;
     }
-    sha.Update(buffer.data(), static_cast<std::size_t>(got));
+    Update(buffer.data(), static_cast<std::size_t>(got));
   }
+}
+
+std::string Sha256Of(const std::string& bytes) {
+  Sha256 sha;
+  sha.Update(bytes.data(), bytes.size());
+  return sha.Finish();
+}
+
+bool Sha256OfFile(const std::string& path, std::string& hex, std::string& error) {
+  Sha256 sha;
+  if (!sha.UpdateFromFile(path, error)) return false;
   hex = sha.Finish();
   return true;
 }

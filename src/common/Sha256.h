@@ -13,6 +13,9 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void Update(const void* data, std::size_t size);
+  // Adds the whole file at path. False, with error naming the file and the cause, when it
+  // cannot be opened or read; what was read of it is then added already.
+  bool UpdateFromFile(const std::string& path, std::string& error);
   // The 64 hex digits of everything given so far; the object then starts over.
   std::string Finish();
 
@@ -20,6 +23,9 @@ class Sha256 {
   struct State;
   std::unique_ptr<State> FState;
 };
+
+// The SHA-256 of bytes, as lower-case hex.
+std::string Sha256Of(const std::string& bytes);
 
 // The SHA-256 of the whole file at path, as lower-case hex. False, with error naming the
 // file and the cause, when it cannot be opened or read.

@@ -15,12 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Sha256Of(const std::string& bytes) {
-  Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.Finish();
-}
-
 class CopiaBackupTest : public SessionFixture {
  protected:
   void SetUp() override { ASSERT_TRUE(Session.SessionStart()) << Log(); }

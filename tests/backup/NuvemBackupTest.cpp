@@ -41,8 +41,9 @@ class NuvemBackupTest : public SessionFixture {
   // archive), made by the backup command with a stand-in gbak that keeps a copy.
   ArquivoBackup Backup(int bytes) {
     const std::string gbak = Ferramentas.Path() + "gbak-aleatorio";
+    // The dump streams into the archive through gbak's "stdout"; the copy is kept apart.
     WriteFileText(gbak, "#!/bin/sh\nfor out; do :; done\nhead -c " + std::to_string(bytes) +
-                            " /dev/urandom > \"$out\" && cp \"$out\" \"" + Dump() + "\"\n");
+                            " /dev/urandom | tee \"" + Dump() + "\"\n");
     fs::permissions(gbak, fs::perms::owner_all);
     return FazBackup(Session, Dados, false, true, gbak);
   }

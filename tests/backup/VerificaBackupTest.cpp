@@ -27,12 +27,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Sha256Of(const std::string& bytes) {
-  Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.Finish();
-}
-
 // The user tables of a database and the sum of their rows, read by the test's own client.
 std::pair<int, long long> Census(const std::string& database) {
   int tables = 0;
