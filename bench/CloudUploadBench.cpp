@@ -7,7 +7,7 @@
 //       with gbak would take far too long), packs it into a backup archive in a fresh
 //       install tree, records it in SYSTEM_BACKUP and runs the upload chain with
 //       "BackupNuvemTamanho" = 40 the way the schedule does: the first run by the backup's
-//       identifier (extraction, new ZIP, split, last volume sent as part 0), then one run
+//       identifier (the dump copied into an archive of its own, split, last volume sent as part 0), then one run
 //       per queued volume. Each run is its own process, so each figure is that part's
 //       own: wall time, and peak memory as wait4 reports it (the process and the
 //       archiver it starts). Target: peak below 3 × the volume size. At the end the dump
@@ -240,13 +240,13 @@ std::uintmax_t LogSize(const std::string& folder) {
 // Seconds between the steps of one run, from the moments its log lines carry
 // ("dd/MM/yyyy hh:mm:ss.zzz: text"); negative where a step's line is missing.
 struct Etapas {
-  double Extracao = -1, NovoZip = -1, Divisao = -1, Envio = -1;
+  double Copia = -1, Divisao = -1, Envio = -1;
 };
 
 Etapas LeEtapas(const std::string& folder, std::uintmax_t desde) {
   std::ifstream in(LogPath(folder), std::ios::binary);
   in.seekg(static_cast<std::streamoff>(desde));
-  double dirTemp = -1, extraido = -1, newDir = -1, arquivo = -1, envio = -1, retorno = -1;
+  double preparo = -1, newDir = -1, arquivo = -1, envio = -1, retorno = -1;
   for (std::string line; std::getline(in, line);) {
     int d, mo, y, h, mi, se, ms;
     if (line.size() < 25 || std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d.%d", &d, &mo, &y, &h, &mi, &se, &ms) != 7)
@@ -254,8 +254,7 @@ Etapas LeEtapas(const std::string& folder, std::uintmax_t desde) {
     const double t = d * 86400.0 + h * 3600.0 + mi * 60.0 + se + ms / 1000.0;
     std::string text = line.substr(25);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.rfind("-FDirTemp = ", 0) == 0) dirTemp = t;
-    else if (text.rfind("-ArquivoFBK extraído = ", 0) == 0) extraido = t;
+    if (text == "-Prepara: Extração arquivo DADOS.FDB;") preparo = t;
     else if (text.rfind("-NewDir = ", 0) == 0) newDir = t;
     else if (text == "-Prepara: Arquivo;") arquivo = t;
     else if (text == "-Executa: Envio de requisição;") envio = t;
@@ -263,7 +262,7 @@ Etapas LeEtapas(const std::string& folder, std::uintmax_t desde) {
       retorno = t;
   }
   const auto entre = [](double a, double b) { return a >= 0 && b >= a ? b - a : -1; };
-  return {entre(dirTemp, extraido), entre(extraido, newDir), entre(newDir, arquivo), entre(envio, retorno)};
+  return {entre(preparo, newDir), entre(newDir, arquivo), entre(envio, retorno)};
 }
 
 // --- the run -------------------------------------------------------------------------
@@ -361,8 +360,8 @@ int Run(const std::string& folderArg, std::uint64_t mib, bool keep) {
   std::printf("parts sent       %zu (part 0 + %zu numbered)%s\n", partes.size(), partes.size() - 1,
               all ? "" : ", chain NOT complete");
   const Etapas& zero = partes[0].Passos;
-  std::printf("part 0           %7.2f s: extraction %.2f, new ZIP %.2f, copy and split %.2f, request %.2f\n",
-              partes[0].Measure.Seconds, zero.Extracao, zero.NovoZip, zero.Divisao, zero.Envio);
+  std::printf("part 0           %7.2f s: dump into its own ZIP %.2f, copy and split %.2f, request %.2f\n",
+              partes[0].Measure.Seconds, zero.Copia, zero.Divisao, zero.Envio);
   if (partes.size() > 1)
     std::printf("later parts      %7.2f s on average, %.2f s at most\n",
                 (total - partes[0].Measure.Seconds) / static_cast<double>(partes.size() - 1), maxLater);
