@@ -48,6 +48,7 @@ TEST(DebianPackage, HoldsTheProductLayoutItsRuntimeDependenciesAndTheInstallUnit
   for (const char* package : {"libfbclient2", "firebird3.0-server-core", "firebird3.0-utils", "adduser", "libzip4",
                               "libcurl4", "zlib1g", "libdeflate0", "libc6", "libstdc++6"})
     EXPECT_NE(depends.find(package), std::string::npos) << package << " not in " << depends;
+  EXPECT_EQ(Output("dpkg-deb", {"-f", deb, "Recommends"}), "p7zip-full\n");
 
   const std::map<std::string, std::string> expected = {
       {"./opt/tirsel/Servico/TirselSvcBackup", "-rwxr-xr-x root/root"},
