@@ -42,7 +42,7 @@ class NuvemBackupTest : public SessionFixture {
   ArquivoBackup Backup(int bytes) {
     const std::string gbak = Ferramentas.Path() + "gbak-aleatorio";
     // The dump streams into the archive through gbak's "stdout"; the copy is kept apart.
-    WriteFileText(gbak, "#!/bin/sh\nfor out; do :; done\nhead -c " + std::to_string(bytes) +
+    WriteFileText(gbak, "#!/bin/sh\nhead -c " + std::to_string(bytes) +
                             " /dev/urandom | tee \"" + Dump() + "\"\n");
     fs::permissions(gbak, fs::perms::owner_all);
     return FazBackup(Session, Dados, false, true, gbak);
