@@ -1,17 +1,15 @@
 // Part 0 of a cloud upload: the data dump copied out of the backup archive into an
 // archive of its own and split into the volumes the later parts send.
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "archive/RarCommand.h"
-#include "archive/ZipEntryCopy.h"
 #include "archive/ZipArchiveWriter.h"
+#include "archive/ZipEntryCopy.h"
+#include "archive/ZipEntryReader.h"
 #include "backup/UnitTirsel.Backup.RDW.Data.h"
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
@@ -33,32 +31,20 @@ bool Existe(const std::string& caminho) {
   return fs::is_regular_file(caminho, ec);
 }
 
-struct ZipFecha {
-  void operator()(zip_t* zip) const { zip_discard(zip); }
-  void operator()(zip_file_t* arquivo) const { zip_fclose(arquivo); }
-};
-
 // The one entry, published whole under destino through a synced temporary beside it,
 // readable by its owner only as the dump gbak writes: a crash leaves no half dump under
-// the name the next step packs. An archive that cannot be opened or read, or a dump that
-// cannot be written, raises.
+// the name the next step packs. An archive that cannot be opened or read (its CRC
+// included), or a dump that cannot be written, raises.
 void ExtraiEntrada(const std::string& arquivo, const std::string& entrada, const std::string& destino) {
-  int erro = 0;
-  std::unique_ptr<zip_t, ZipFecha> zip(zip_open(arquivo.c_str(), ZIP_RDONLY, &erro));
-  if (!zip) throw std::runtime_error("Não foi possível abrir o arquivo zip " + arquivo);
-  const zip_int64_t indice = zip_name_locate(zip.get(), entrada.c_str(), 0);
-  if (indice < 0) throw std::runtime_error("Arquivo " + entrada + " não encontrado em " + arquivo);
-  std::unique_ptr<zip_file_t, ZipFecha> origem(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
-  if (!origem) throw std::runtime_error("Não foi possível ler " + entrada + " em " + arquivo);
+  const ZipEntryReader leitor(arquivo);
   // Whatever failed, the temporary is gone once this raises (AtomicFile's contract).
   const std::string falha = "Não foi possível extrair " + entrada + " de " + arquivo;
   AtomicFile saida;
   if (!saida.Create(destino, S_IRUSR | S_IWUSR)) throw std::runtime_error(falha);
-  std::vector<char> bloco(1 << 20);
-  zip_int64_t lidos;
-  while ((lidos = zip_fread(origem.get(), bloco.data(), bloco.size())) > 0)
-    if (!saida.Write(bloco.data(), static_cast<std::size_t>(lidos))) throw std::runtime_error(falha);
-  if (lidos < 0 || !saida.Commit(OnExisting::Replace)) throw std::runtime_error(falha);
+  leitor.Read(entrada, [&](const unsigned char* dados, std::size_t tamanho) {
+    if (!saida.Write(dados, tamanho)) throw std::runtime_error(falha);
+  });
+  if (!saida.Commit(OnExisting::Replace)) throw std::runtime_error(falha);
 }
 
 }  // namespace

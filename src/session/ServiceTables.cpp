@@ -28,17 +28,17 @@ constexpr ServiceTable kServiceTables[] = {
      "CONSTRAINT PK_SYSTEM_BACKUP_ALERTA PRIMARY KEY (ID_EQUIPAMENTO, TIPO))"},
 };
 
-bool TableExists(TConnection& connection, const char* name) {
+}  // namespace
+
+bool ServiceTableExists(TConnection& connection, const char* name) {
   const auto query = SelectSQL(connection, std::string("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") +
                                                name + "';");
   return query && !query->IsEmpty();
 }
 
-}  // namespace
-
 void EnsureServiceTables(TConnection& connection) {
   for (const ServiceTable& table : kServiceTables) {
-    if (TableExists(connection, table.Name)) continue;
+    if (ServiceTableExists(connection, table.Name)) continue;
     // DDL commits on its own, apart from any statement the caller has under way.
     UpdateSQL(connection, table.Create);
   }

@@ -11,6 +11,7 @@
 #include "common/TextHelpers.h"
 #include "schedule/UnitTarefa.Formatos.h"
 #include "schedule/UnitTarefa.Tipos.h"
+#include "session/ServiceTables.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 
@@ -140,10 +141,7 @@ std::optional<TSituacaoNuvem> LeNuvem(TDataSession& sessao) {
 
 // Read only where the table exists: the report creates nothing.
 std::optional<TSituacaoVerificacao> LeUltimaVerificacao(TDataSession& sessao, int idEquipamento) {
-  if (SelectSQL(sessao.ConDADOS,
-                "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SYSTEM_BACKUP_VERIFICACAO';")
-          ->IsEmpty())
-    return std::nullopt;
+  if (!ServiceTableExists(sessao.ConDADOS, "SYSTEM_BACKUP_VERIFICACAO")) return std::nullopt;
   const auto query = SelectSQL(sessao.ConDADOS,
                                "SELECT FIRST 1 ID_BACKUP, ARQUIVO, DATAHORA, RESULTADO, TABELAS, REGISTROS, MENSAGEM "
                                "FROM SYSTEM_BACKUP_VERIFICACAO WHERE (ID_EQUIPAMENTO = " +

@@ -11,6 +11,7 @@
 #include "runtime/Folders.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/CloudStub.h"
+#include "support/LocalTools.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/TempFolder.h"
@@ -190,6 +191,22 @@ TEST_F(NuvemBackupTest, ADumpThatFitsOneVolumeIsOneRequestAndLeavesNothingBehind
   EXPECT_FALSE(fs::exists(TempDir() + nome));
   EXPECT_FALSE(fs::exists(TempDir() + nome + ".zip"));
   EXPECT_TRUE(fs::exists(backup.Path));
+  EXPECT_TRUE(ReadFileText(Stub.JoinedDump("34567891000184", nome)) == ReadFileText(Dump()));
+}
+
+// An archive made elsewhere may store its dump uncompressed: that entry is taken out and
+// packed again instead of copied as it is, and still arrives whole.
+TEST_F(NuvemBackupTest, AStoredDumpIsPackedAgainAndArrivesWhole) {
+  const ArquivoBackup backup = Backup(200 * 1024);
+  ASSERT_FALSE(backup.Path.empty()) << Log();
+  const std::string nome = fs::path(backup.Path).stem().string();
+  fs::copy_file(Dump(), Ferramentas.Path() + "DADOS.FBK");
+  fs::remove(backup.Path);
+  ASSERT_TRUE(RunTool("zip", {"-0", "-j", "-q", backup.Path, Ferramentas.Path() + "DADOS.FBK"}).Succeeded());
+
+  ASSERT_TRUE(Envia(backup.IdBackup)) << Log();
+
+  EXPECT_TRUE(Contains(Upload(), "-ArquivoFBK extraído = " + TempDir() + nome + "/DADOS.FBK;")) << Log();
   EXPECT_TRUE(ReadFileText(Stub.JoinedDump("34567891000184", nome)) == ReadFileText(Dump()));
 }
 
