@@ -1,12 +1,10 @@
 #include "service/DatabaseCommands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "service/StatusReport.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
+#include "session/SessaoDoComando.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "tasks/UnitTarefa.Data.h"
 #include "tasks/UnitTarefa.Situacao.h"
@@ -31,59 +30,6 @@ bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") =
 std::string Mostrado(const std::string& nome, const std::string& valor) {
   return ParametroSecreto(nome) ? "***" : valor;
 }
-
-// A session started as a tick starts it, and the process's session while it lives:
-// the modules that take no session of their own reach it through DataSession.
-class SessaoDoComando {
- public:
-  SessaoDoComando() : FAnterior(DataSession) { DataSession = &FSessao; }
-  ~SessaoDoComando() {
-    FSessao.SessionStop();
-    DataSession = FAnterior;
-  }
-  SessaoDoComando(const SessaoDoComando&) = delete;
-  SessaoDoComando& operator=(const SessaoDoComando&) = delete;
-
-  // Empty when the session started, or at least reached the data database, as a tick
-  // goes on then too. Else why not: the database's own refusal when it cannot be
-  // reached, which says more than the loader it made fail.
-  std::string Inicia() {
-    std::string falha;
-    try {
-      if (FSessao.SessionStart() || FSessao.ConDADOS.Connected()) return {};
-    } catch (const std::exception& e) {
-      falha = e.what();
-    }
-    try {
-      FSessao.ConDADOS.Open();
-      return falha.empty() ? std::string() : "sessão não iniciada: " + falha;
-    } catch (const std::exception& e) {
-      return std::string("banco de dados inacessível: ") + e.what();
-    }
-  }
-
-  // The same, tried again for about 5 s while another engine of this computer holds the
-  // local database file: a running service's tick does, briefly, once a minute.
-  std::string IniciaAguardando() {
-    std::string causa = Inicia();
-    for (int tentativa = 1; tentativa < 10 && Ocupado(causa); ++tentativa) {
-      FSessao.SessionStop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      causa = Inicia();
-    }
-    return causa;
-  }
-
-  TDataSession& Sessao() { return FSessao; }
-
- private:
-  static bool Ocupado(const std::string& causa) {
-    return causa.find("already opened") != std::string::npos || causa.find("lock") != std::string::npos;
-  }
-
-  TDataSession FSessao;
-  TDataSession* FAnterior;
-};
 
 // Read straight from the table: asking the store for a missing parameter would create it.
 Parametros LeParametros(TDataSession& sessao) {

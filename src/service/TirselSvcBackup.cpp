@@ -3,14 +3,12 @@
 // test mail, the status report), a backup or a restore on demand (BACKUP, RESTAURA), one
 // tick for operators (ONCE), the loop in a terminal (FOREGROUND), or the service under
 // systemd.
-#include <sys/prctl.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <iostream>
 
 #include "common/Clock.h"
 #include "platform/ControlSignals.h"
+#include "platform/CoreDump.h"
 #include "runtime/Folders.h"
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
@@ -21,17 +19,8 @@
 #include "service/UnitService.h"
 #include "session/db/FbApi.h"
 
-// A core dump would hold the database password, so none is written: no core file, and
-// not dumpable either, as a core handler such as systemd-coredump ignores the limit.
-// Children (gbak, with the password in its environment) inherit the zero limit.
-static void SemCoreDump() {
-  const rlimit zero{0, 0};
-  ::setrlimit(RLIMIT_CORE, &zero);
-  ::prctl(PR_SET_DUMPABLE, 0);
-}
-
 int main(int argc, char** argv) {
-  SemCoreDump();
+  DesativaCoreDump();
   const TServiceSwitches switches = ParseServiceSwitches(argc, argv);
   if (auto status = RunCommandSwitches(switches, ExecutavelPath(), ArquivoInstancia(), std::cout, std::cerr))
     return *status;

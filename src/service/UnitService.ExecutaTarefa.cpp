@@ -1,85 +1,46 @@
-// The execution step of the tick: picks one due backup row of this computer, loads it and
-// its parameters into a task, and has the task module run it.
+// The execution step of the tick: picks one due row of this computer (a backup row first;
+// with "TarefaOutrosTiposExecutar" on, then a row of the other kinds), loads it and its
+// parameters into a task, and has the task module run it.
 #include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
-#include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
 #include "service/RunSummary.h"
 #include "service/UnitService.h"
-#include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
-#include "session/db/TValue.h"
+#include "tasks/CargaAgendamento.h"
 #include "tasks/UnitTarefa.Data.h"
 
 namespace {
 
-// Today's rows of this computer not yet executed, of the backup kind, whose attempts are
-// below 3 for every whole hour since the last attempt (or the scheduled moment) plus one.
-std::string SelecaoPendente(int idEquipamento) {
-  return "SELECT FIRST 1 * FROM VIEW_GRID_AGENDAMENTO WHERE (EXECUCAO IS NULL) AND   (CAST(AGENDAMENTO AS DATE) = "
-         "CURRENT_DATE) AND   (ID_EQUIPAMENTO = " +
-         std::to_string(idEquipamento) + ") " +
-         "AND   (COALESCE(TENTATIVAS,0) < ((1+TRUNC(DATEDIFF(MINUTE,COALESCE(TENTATIVA,AGENDAMENTO),CURRENT_TIMESTAMP)/"
-         "60))*3)) " +
-         "AND   (TIPO_TAREFA = " + QuotedStr(TipoTarefaToStr(ttaBackup)) + ") " + "ORDER BY AGENDAMENTO ASC; ";
+// The kinds other than backup that the task module can execute.
+std::vector<TTipoTarefa> OutrosTiposExecutaveis() {
+  std::vector<TTipoTarefa> tipos;
+  for (int tipo = ttaNenhum + 1; tipo <= ttaEgg; ++tipo)
+    if (tipo != ttaBackup && TDataTarefa::ExecutaTipo(static_cast<TTipoTarefa>(tipo)))
+      tipos.push_back(static_cast<TTipoTarefa>(tipo));
+  return tipos;
 }
-
-std::string Ordinal(int value, const std::string& text) { return std::to_string(value) + " " + text; }
 
 }  // namespace
 
-void TTirselBackup::CarregaTarefa(TTarefa& tarefa) {
-  const LogScope::Writer log = Gate();
-  const std::string tipoTarefa = CdsExecAgendamento.FieldByName("TIPO_TAREFA").AsString();
-  tarefa.SetId(CdsExecAgendamento.FieldByName("ID_TAREFA").AsInteger());
-  tarefa.SetTpTarefa(StrToTipoTarefa(tipoTarefa));
-  tarefa.SetNome(CdsExecAgendamento.FieldByName("TAREFA").AsString());
-  log(ValueLine("FTarefa.Id", std::to_string(tarefa.Id())));
-  log(ValueLine("FTarefa.TpTarefa", Ordinal(tarefa.TpTarefa(), tipoTarefa)));
-  log(ValueLine("FTarefa.Nome", tarefa.Nome()));
-
-  Log(StepLine("Prepara", "Dados do agendamento"));
-  TAgendamento& agendamento = tarefa.Agendamento();
-  const std::string tipo = CdsExecAgendamento.FieldByName("TIPO").AsString();
-  const std::string comando = CdsExecAgendamento.FieldByName("COMANDO").AsString();
-  agendamento.SetId(CdsExecAgendamento.FieldByName("ID_AGENDAMENTO").AsInteger());
-  agendamento.SetTpAgendamento(StrToTipoAgendamento(tipo));
-  agendamento.SetComando(StrToComando(comando));
-  agendamento.SetDescricao(CdsExecAgendamento.FieldByName("DESCRICAO").AsString());
-  agendamento.SetAgendamento(CdsExecAgendamento.FieldByName("AGENDAMENTO").AsDateTime());
-  agendamento.SetTentativas(CdsExecAgendamento.FieldByName("TENTATIVAS").AsInteger());
-  log(ValueLine("FTarefa.Agendamento.Id", std::to_string(agendamento.Id())));
-  log(ValueLine("FTarefa.Agendamento.TpAgendamento", Ordinal(agendamento.TpAgendamento(), tipo)));
-  log(ValueLine("FTarefa.Agendamento.Comando", Ordinal(agendamento.Comando(), comando)));
-  log(ValueLine("FTarefa.Agendamento.Descricao", agendamento.Descricao()));
-  log(ValueLine("FTarefa.Agendamento.Agendamento", FormatDataHora(agendamento.Agendamento())));
-  log(ValueLine("FTarefa.Agendamento.Tentativas", std::to_string(agendamento.Tentativas())));
-
-  for (CdsAgendParametro.First(); !CdsAgendParametro.Eof(); CdsAgendParametro.Next()) {
-    TParametro parametro;
-    parametro.Nome = CdsAgendParametro.FieldByName("NOME").AsString();
-    if (parametro.Nome.find_first_not_of(' ') == std::string::npos) continue;
-    parametro.vString = CdsAgendParametro.FieldByName("VSTRING").AsString();
-    parametro.vFloat = CdsAgendParametro.FieldByName("VFLOAT").AsFloat();
-    parametro.vInteger = CdsAgendParametro.FieldByName("VINTEGER").AsInteger();
-    parametro.vDate = CdsAgendParametro.FieldByName("VDATE").AsDateTime();
-    parametro.vTime = CdsAgendParametro.FieldByName("VTIME").AsDateTime();
-    parametro.vDateTime = CdsAgendParametro.FieldByName("VDATETIME").AsDateTime();
-    agendamento.AdicionaParametro(parametro);
-    log(ValueLine("FParametro.Nome", parametro.Nome));
-    log(ValueLine("FParametro.vString", parametro.vString));
-    log(ValueLine("FParametro.vFloat", FloatToStr(parametro.vFloat)));
-    log(ValueLine("FParametro.vInteger", std::to_string(parametro.vInteger)));
-    log(ValueLine("FParametro.vDate", FormatData(parametro.vDate)));
-    log(ValueLine("FParametro.vTime", FormatHora(parametro.vTime)));
-    log(ValueLine("FParametro.vDateTime", FormatDataHora(parametro.vDateTime)));
+bool TTirselBackup::SelecionaPendente(TCargaAgendamento& carga) {
+  const int equipamento = FSession->Equipamento().EquiptoPC.IdEquipamento;
+  if (carga.SelecionaPendente(equipamento, {ttaBackup})) return true;
+  if (!FOutrosTipos) return false;
+  // A row whose command its kind does not handle stays pending without an attempt: it is
+  // passed over for the rest of the day, so it cannot hold back the rows after it.
+  if (DateOf(Now()) != FDiaSemComando) {
+    FDiaSemComando = DateOf(Now());
+    FSemComando.clear();
   }
+  return carga.SelecionaPendente(equipamento, OutrosTiposExecutaveis(), FSemComando);
 }
 
 bool TTirselBackup::ExecutaTarefa(int FIdTarefa) {
@@ -89,43 +50,41 @@ bool TTirselBackup::ExecutaTarefa(int FIdTarefa) {
     log.Value("FIdTarefa", FIdTarefa);
     SetHoraExecucao(Now());
     log.Verifica("Tarefa à ser executada");
+    TCargaAgendamento carga(FSession->ConDADOS, Gate());
     if (FIdTarefa != 0) {
-      SelectSQL(CdsExecAgendamento, QryExecAgendamento,
-                "SELECT * FROM VIEW_GRID_AGENDAMENTO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
-      if (CdsExecAgendamento.IsEmpty()) {
+      if (!carga.SelecionaPorId(FIdTarefa)) {
         log.Line("-Nenhum agendamento encontrado para esta tarefa;");
         return false;
       }
     } else {
-      SelectSQL(CdsExecAgendamento, QryExecAgendamento, SelecaoPendente(FSession->Equipamento().EquiptoPC.IdEquipamento));
-      if (CdsExecAgendamento.IsEmpty()) {
+      if (!SelecionaPendente(carga)) {
         log.Line("-Nenhuma tarefa pendente para execução;");
         return false;
       }
-      FIdTarefa = CdsExecAgendamento.FieldByName("ID_AGENDAMENTO").AsInteger();
+      FIdTarefa = carga.IdAgendamento();
       log.Value("Identificador da tarefa", FIdTarefa);
     }
 
-    // A failed selection is logged by SelectSQL and reads as a row without parameters.
-    SelectSQL(CdsAgendParametro, QryAgendParametro,
-              "SELECT * FROM TAREFA_AGENDAMENTO_PARAMETRO WHERE ID_AGENDAMENTO = " + std::to_string(FIdTarefa) + "; ");
+    carga.SelecionaParametros();
     log.Prepara("Dados da tarefa");
     {
       // The task and the module end before the result line, which closes the run.
       const auto tarefa = std::make_unique<TTarefa>();
-      CarregaTarefa(*tarefa);
+      carga.Carrega(*tarefa);
       log.Executa("Tarefa agendada");
       log.Value("Tarefa", TipoTarefaToStr(tarefa->TpTarefa()));
       TDataTarefa tarefas(nullptr, FSession.get());
-      if (tarefa->TpTarefa() == ttaBackup) {
+      const bool outroTipo = tarefa->TpTarefa() != ttaBackup;
+      if (!outroTipo || (FOutrosTipos && TDataTarefa::ExecutaTipo(tarefa->TpTarefa()))) {
         const auto inicio = std::chrono::steady_clock::now();
-        tarefas.ExecutaAgendamentoBackup(*tarefa);
+        tarefas.ExecutaAgendamento(*tarefa);
         executada = true;
         const std::chrono::duration<double> duracao = std::chrono::steady_clock::now() - inicio;
         std::cerr << ResumoLinha(tarefas.Resumo(), duracao.count()) << std::endl;
         FUltimoResumo = ResumoCurto(tarefas.Resumo());
         if (tarefa->Agendamento().Comando() == cmdBackupExecutar)
           FUltimoBackup = FormatDateTime("dd/MM/yyyy hh:mm", Now()) + " " + FUltimoResumo;
+        if (outroTipo && tarefas.Resumo().SemComando) FSemComando.insert(FIdTarefa);
       } else {
         log.Line("-Tipo de tarefa dirente do esperado;");
       }

@@ -12,6 +12,7 @@
 #include "session/UnitSession.Parametro.Data.h"
 #include "tasks/ScheduleClaim.h"
 #include "tasks/UnitTarefa.Data.h"
+#include "tasks/VerificacoesOutrosTipos.h"
 
 TTirselBackup::TTirselBackup() : FGate([] { return DataSession && DataSession->LogAtivo(); }) {
   // The entry line cannot pass the gate yet: the session is what opens it.
@@ -75,8 +76,7 @@ void TTirselBackup::TimerExecucaoTimer() {
       // failed all the same when it never reached the data database.
       if (!FSession->SessionStart() && !FSession->ConDADOS.Connected()) FTickFalhou = true;
       RetemLogsDoDia();
-      QryExecAgendamento.SetConnection(&FSession->ConDADOS);
-      QryAgendParametro.SetConnection(&FSession->ConDADOS);
+      FOutrosTipos = LeOutrosTipos();
       if (const LockFile claim = ClaimSchedule(FSession->ConDADOS.Params().Value("Database"));
           claim.State() == LockFile::TState::Busy) {
         log.Line("-Agenda em uso por outro processo = " + claim.Path() + ";");
@@ -129,6 +129,14 @@ std::string TTirselBackup::CausaSemBanco() {
   }
 }
 
+bool TTirselBackup::LeOutrosTipos() {
+  try {
+    return FSession->Parametros().Parametro("TarefaOutrosTiposExecutar", 0).AsInteger() == 1;
+  } catch (const std::exception&) {
+    return false;  // an unreachable database runs as written: backups only
+  }
+}
+
 void TTirselBackup::VerificaTarefasExecutar() {
   LogScope log(FName, "VerificaTarefasExecutar", Gate());
   try {
@@ -138,6 +146,15 @@ void TTirselBackup::VerificaTarefasExecutar() {
       tarefas.VerificaTarefasBackup();
     } catch (...) {
       Log("VerificaTarefasBackup não executada;");
+    }
+    if (!FOutrosTipos) return;
+    for (const TVerificacaoTipo& verificacao : VerificacoesOutrosTipos()) {
+      if (!verificacao.Operacao) continue;
+      try {
+        (tarefas.*verificacao.Operacao)();
+      } catch (...) {
+        Log("VerificaTarefas" + verificacao.Nome + " não executada;");
+      }
     }
   } catch (const std::exception& e) {
     log.Error(e.what());

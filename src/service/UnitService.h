@@ -3,17 +3,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/DateTime.h"
 #include "runtime/LogLines.h"
 #include "service/ServiceLogGate.h"
-#include "session/db/TQuery.h"
-#include "session/db/TRowSet.h"
 #include "tasks/BackupAlertMemory.h"
 
+class TCargaAgendamento;
 class TDataSession;
-class TTarefa;
 
 // The backup service object: the session it owns, the handlers of the service manager's
 // requests, and the timer whose tick does all the work. Handlers and ticks never run at
@@ -46,8 +45,11 @@ class TTirselBackup {
   // The same for the last backup row, with the moment it ended; empty before the first.
   const std::string& UltimoBackup() const { return FUltimoBackup; }
 
+  // The backup rows' generation; with "TarefaOutrosTiposExecutar" on, then the enabled
+  // verification operations of the other kinds.
   void VerificaTarefasExecutar();
-  // Runs the schedule row FIdTarefa, or the first due backup row of this computer for 0.
+  // Runs the schedule row FIdTarefa, or for 0 the first due backup row of this computer
+  // (with "TarefaOutrosTiposExecutar" on, else the first due row of the other kinds).
   // True when a row was run, whatever its outcome.
   bool ExecutaTarefa(int FIdTarefa);
 
@@ -68,8 +70,10 @@ class TTirselBackup {
   LogScope::Writer Gate() const {
     return [this](const std::string& linha) { Log(linha); };
   }
-  // Fills the task from the selected row and its parameter rows.
-  void CarregaTarefa(TTarefa& tarefa);
+  // Selects the row ExecutaTarefa(0) runs; false when none is due.
+  bool SelecionaPendente(TCargaAgendamento& carga);
+  // The parameter "TarefaOutrosTiposExecutar" (0), read once a tick.
+  bool LeOutrosTipos();
   // The data database's refusal when the connection is closed (the error of the tick's
   // one attach, or of a first one), so that a tick's last error line names it rather than
   // only what it led to; empty when the connection is open or opens.
@@ -90,12 +94,12 @@ class TTirselBackup {
   TDateTime FHoraExecucao = 0;
   TDateTime FDiaRetencaoLog = 0;
   TMemoriaAlertas FMemoriaAlertas;
+  bool FOutrosTipos = false;
+  // Today's rows of other kinds whose command their kind does not handle.
+  std::set<int> FSemComando;
+  TDateTime FDiaSemComando = 0;
   std::int32_t FTempoVerificacao = 0;
   std::int32_t FTempoExecucao = 0;
   std::uint32_t FTemporizador = 60000;
 
-  TQuery QryExecAgendamento{"QryExecAgendamento"};
-  TRowSet CdsExecAgendamento{"CdsExecAgendamento", &QryExecAgendamento};
-  TQuery QryAgendParametro{"QryAgendParametro"};
-  TRowSet CdsAgendParametro{"CdsAgendParametro", &QryAgendParametro};
 };

@@ -32,6 +32,14 @@ std::unique_ptr<TQuery> SelectSQL(TConnection& connection, const std::string& sq
   return query;
 }
 
+std::unique_ptr<TQuery> SelectSQL(TConnection& connection, const std::string& sql, const std::vector<TValue>& values) {
+  if (Blank(sql)) return nullptr;
+  auto query = std::make_unique<TQuery>("Qry", &connection);
+  query->SetSQL(PositionalMarkers(sql));
+  query->Open(values);
+  return query;
+}
+
 bool SelectSQL(TRowSet& rowSet, TQuery& query, const std::string& sql, bool open) {
   AdicionaLog("DataBase.Utils.SelectSQLCDSFD:");
   bool result = false;

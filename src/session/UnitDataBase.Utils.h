@@ -16,6 +16,8 @@
 // A new open query with the statement's result, owned by the caller; none for a blank
 // statement. Errors (a failed connect too) raise EDatabaseError.
 std::unique_ptr<TQuery> SelectSQL(TConnection& connection, const std::string& sql);
+// The same with named markers (":NAME"), binding the values in the markers' order.
+std::unique_ptr<TQuery> SelectSQL(TConnection& connection, const std::string& sql, const std::vector<TValue>& values);
 
 // Reads the statement into the RowSet through the query, logging the statement. With
 // open false the RowSet stays closed with the statement set. False when it failed: the

@@ -5,6 +5,7 @@
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "schedule/UnitTarefa.Model.h"
 #include "tasks/BackupAlertMemory.h"
+#include "tasks/FormaExecucao.h"
 
 // One run of a row, told in one line to whoever watches the service.
 struct TResumoExecucao {
@@ -13,6 +14,7 @@ struct TResumoExecucao {
   std::string Comando;  // "cmdBackupExecutar"...
   std::string Alvo;     // the archive, copy or database the command made or acted on
   std::string Erro;     // the run's last error line; empty when none was logged
+  bool SemComando = false;  // the row's kind does not handle its command: nothing ran
 };
 
 // The task module "DataTarefa": the schedule store, and the generation and execution of
@@ -34,6 +36,29 @@ class TDataTarefa : public TDataAgendamento {
   // attempt whatever happened. True when the command succeeded and the row was stamped.
   // The task is borrowed and left unchanged.
   bool ExecutaAgendamentoBackup(TTarefa& FTarefa);
+
+  // The verification operations of the other kinds: each writes the rows of its kind
+  // that are missing for this computer, once, guarded by its switch parameter and its
+  // markers in SISTEMA_REGISTRO. True when it ran to its end; false when a check stopped
+  // it, a write failed or an error occurred (each logged).
+  //
+  // The yearly inventory reminder ("TarefaInventarioAnualVerificar", 1; the server only):
+  // a row a day, dated 31 December of last year, until one of this year was executed,
+  // unless the inventory or its conference mailing is recorded for the year.
+  bool VerificaTarefasInventarioAnual();
+  // Notifications ("TarefaNotificacaoVerificar", 1; the server only): nothing to write.
+  bool VerificaTarefasNotificacao();
+
+  // The execution operations of the other kinds (the shape of ExecutaAgendamentoComando).
+  // The inventory reminder has no command that runs: every row logs "-Comando não
+  // configurado. Tarefa não executada;" and gives false without an attempt.
+  bool ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa);
+
+  // Whether ExecutaAgendamento has an operation for the kind in this build.
+  static bool ExecutaTipo(TTipoTarefa tipo);
+  // Hands the task to the execution operation of its kind; false for a kind without one
+  // (nothing logged) and as the operation answers.
+  bool ExecutaAgendamento(TTarefa& FTarefa);
 
   // The restore drill of the oldest backup of this computer still waiting for one
   // (SYSTEM_BACKUP_VERIFICACAO: RESULTADO null, fewer than 3 attempts), run through the
@@ -64,8 +89,14 @@ class TDataTarefa : public TDataAgendamento {
   // when a step failed (logged).
   bool RetemBackups();
 
-  // What the last ExecutaAgendamentoBackup did.
+  // What the last execution operation did.
   const TResumoExecucao& Resumo() const { return FResumo; }
+
+ protected:
+  // The shape every execution operation of the other kinds shares: the row's lines, the
+  // command through chamada, the stamp when it succeeded, and one attempt on every way
+  // out but an unhandled command where the form says so. Never throws.
+  bool ExecutaAgendamentoComando(TTarefa& FTarefa, const TFormaExecucao& forma, const TChamadaComando& chamada);
 
  private:
   TResumoExecucao FResumo;

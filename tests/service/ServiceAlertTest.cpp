@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/SmtpServer.h"
 
 namespace {

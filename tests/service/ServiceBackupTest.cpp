@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/LocalTools.h"
 
 namespace {

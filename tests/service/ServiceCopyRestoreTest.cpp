@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FirebirdDatabase.h"
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "session/db/TConnection.h"
 #include "support/LocalTools.h"
 

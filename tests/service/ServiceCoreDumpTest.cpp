@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 
 namespace {
 

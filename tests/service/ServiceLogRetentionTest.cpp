@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/LocalTools.h"
 
 namespace {

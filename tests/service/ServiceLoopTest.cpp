@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/NotifyListener.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/SmtpServer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "common/UniqueFd.h"
 #include "support/SilentServer.h"
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "common/LockFile.h"
 
 namespace {

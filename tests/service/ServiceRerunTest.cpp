@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "archive/ZipComment.h"
 #include "support/LocalTools.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/Faketime.h"
 #include "FirebirdServer.h"
 #include "support/LocalTools.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 #include "support/Faketime.h"
 #include "support/LocalTools.h"
 

@@ -53,6 +53,7 @@ TEST(DebianPackage, HoldsTheProductLayoutItsRuntimeDependenciesAndTheInstallUnit
   const std::map<std::string, std::string> expected = {
       {"./opt/tirsel/Servico/TirselSvcBackup", "-rwxr-xr-x root/root"},
       {"./opt/tirsel/Servico/TirselRar", "-rwxr-xr-x root/root"},
+      {"./opt/tirsel/Servico/TirselTarefa", "-rwxr-xr-x root/root"},
       {"./opt/tirsel/Base/", "drwxr-xr-x root/root"},
       {"./usr/share/tirsel-backup/schema/DADOS.sql", "-rw-r--r-- root/root"},
       {"./usr/share/tirsel-backup/schema/XML.sql", "-rw-r--r-- root/root"},

@@ -61,11 +61,13 @@ InstallTree BuildInstallTree(const std::string& root, const InstallTreeOptions& 
   tree.PastaPrograma = WithSlash(base / options.PastaPrograma);
   tree.PastaBase = WithSlash(base / "Base");
   tree.Executavel = tree.PastaPrograma + "TirselSvcBackup";
+  tree.Tarefa = tree.PastaPrograma + "TirselTarefa";
 
   fs::create_directories(tree.PastaPrograma);
   fs::create_directories(tree.PastaBase);
   if (!options.Binario.empty()) CopiaPrograma(options.Binario, tree.Executavel);
   if (!options.Arquivador.empty()) CopiaPrograma(options.Arquivador, tree.PastaPrograma + "TirselRar");
+  if (!options.Tarefa.empty()) CopiaPrograma(options.Tarefa, tree.Tarefa);
 
   const std::string schema = TIRSEL_SCHEMA_DIR;
   std::vector<std::string> dados{schema + "/DADOS.sql"};

@@ -11,6 +11,7 @@ struct InstallTree {
   std::string PastaPrograma;  // with a trailing "/"
   std::string PastaBase;      // with a trailing "/"
   std::string Executavel;     // the service binary's path inside the tree
+  std::string Tarefa;         // the task driver's path inside the tree
 
   std::string Dados() const { return PastaBase + "DADOS.FDB"; }
   std::string Xml() const { return PastaBase + "XML.FDB"; }
@@ -22,6 +23,8 @@ struct InstallTreeOptions {
   std::string Binario;
   // The archiver command copied beside it as "TirselRar"; empty leaves it out.
   std::string Arquivador;
+  // The task driver copied beside it as "TirselTarefa"; empty leaves it out.
+  std::string Tarefa;
   // Fill DADOS.FDB with the demo shop (company, backup configuration, parameters).
   bool LojaDemo = true;
 };

@@ -1,4 +1,4 @@
-#include "ServiceRun.h"
+#include "support/ServiceRun.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,14 +17,24 @@ ServiceRun::ServiceRun() {
   demo::InstallTreeOptions options;
   options.Binario = TIRSEL_SERVICE_BINARY;
   options.Arquivador = TIRSEL_RAR_BINARY;
+  options.Tarefa = TIRSEL_TAREFA_BINARY;
   Tree = demo::BuildInstallTree(Temp.Path() + "Tirsel/Mercatil", options);
   std::filesystem::create_directories(Documents());
 }
 
 ProcessResult ServiceRun::Run(const std::string& moment, const std::string& switchText) {
+  return RunProgram(Tree.Executavel, moment, {switchText});
+}
+
+ProcessResult ServiceRun::RunTarefa(const std::string& moment, const std::string& switchText) {
+  return RunProgram(Tree.Tarefa, moment, {switchText});
+}
+
+ProcessResult ServiceRun::RunProgram(const std::string& program, const std::string& moment,
+                                     const std::vector<std::string>& arguments) {
   ProcessRequest request;
-  request.Program = Tree.Executavel;
-  request.Arguments = {switchText};
+  request.Program = program;
+  request.Arguments = arguments;
   request.Environment = FaketimeEnvironment("@" + moment, "verify_asan_link_order=0:detect_leaks=0");
   request.Environment.insert(request.Environment.end(), {{"TZ", "America/Sao_Paulo"},
                                                          {"HOME", Temp.Path() + "home"},

@@ -5,13 +5,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "InstallTree.h"
 #include "platform/ProcessRunner.h"
 #include "support/DadosDatabase.h"
 #include "support/TempFolder.h"
 
-// The built service in a fresh demo install tree of its own, run as a separate process
+// The built service (and its task driver) in a fresh demo install tree of its own, run as a separate process
 // under faketime, so the program's clock and the embedded engine's CURRENT_TIMESTAMP
 // move together.
 class ServiceRun : public ::testing::Test {
@@ -21,6 +22,8 @@ class ServiceRun : public ::testing::Test {
   // Runs the service with the switch (ONCE by default) at the given local moment
   // ("2024-05-15 10:00:00").
   ProcessResult Run(const std::string& moment, const std::string& switchText = "-ONCE");
+  // The task driver of the tree, the same way.
+  ProcessResult RunTarefa(const std::string& moment, const std::string& switchText);
   // One tick (-ONCE) at the moment, which must end normally.
   void Tick(const std::string& moment);
   // Starts the service in the background under a faked clock running at the given speed
@@ -45,4 +48,8 @@ class ServiceRun : public ::testing::Test {
 
   TempFolder Temp;
   demo::InstallTree Tree;
+
+ private:
+  ProcessResult RunProgram(const std::string& program, const std::string& moment,
+                           const std::vector<std::string>& arguments);
 };
