@@ -9,6 +9,9 @@ const char* const kComandoDefinidoMaiuscula = "-Executa: Comando definido;";
 
 std::optional<TFormaExecucao> FormaExecucao(TTipoTarefa tipo) {
   switch (tipo) {
+    case ttaBackup:
+      // An unhandled backup command counts as an attempt, so the pick rule passes it by.
+      return TFormaExecucao{"ExecutaAgendamentoBackup", kComandoDefinidoMaiuscula, true, false, true};
     case ttaRegistro:
       return TFormaExecucao{"ExecutaAgendamentoRegistro", kComandoDefinido, true, false, true};
     case ttaArquivo:

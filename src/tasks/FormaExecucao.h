@@ -8,9 +8,8 @@
 
 class LogScope;
 
-// How one execution operation of a kind other than backup words its lines and counts its
-// attempts; they all share one shape (TDataTarefa::ExecutaAgendamentoComando) and differ
-// only in these points.
+// How one execution operation words its lines and counts its attempts; they all share one
+// shape (TDataTarefa::ExecutaAgendamentoComando) and differ only in these points.
 struct TFormaExecucao {
   std::string Metodo;                // "ExecutaAgendamentoInventarioAnual"
   std::string LinhaComandoDefinido;  // "-Executa: comando definido;" and its variants
@@ -19,8 +18,8 @@ struct TFormaExecucao {
   bool TentativaSemComando = false;  // an unhandled command still records an attempt
 };
 
-// The forms of the nine operations, by the kind each one executes; none for a kind that
-// has no operation of this shape (backup has its own).
+// The forms of the ten operations (backup and the nine others), by the kind each one
+// executes; none for a kind without an operation.
 std::optional<TFormaExecucao> FormaExecucao(TTipoTarefa tipo);
 
 // Runs the row's command: true or false as the command succeeded; none when the kind does

@@ -93,7 +93,7 @@ class TDataTarefa : public TDataAgendamento {
   const TResumoExecucao& Resumo() const { return FResumo; }
 
  protected:
-  // The shape every execution operation of the other kinds shares: the row's lines, the
+  // The shape every execution operation shares, backup's too: the row's lines, the
   // command through chamada, the stamp when it succeeded, and one attempt on every way
   // out but an unhandled command where the form says so. Never throws.
   bool ExecutaAgendamentoComando(TTarefa& FTarefa, const TFormaExecucao& forma, const TChamadaComando& chamada);

@@ -1,18 +1,12 @@
-#include <exception>
-#include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "backup/UnitBackup.Data.h"
-#include "runtime/LogLines.h"
-#include "session/UnitDataBase.Utils.h"
-#include "session/UnitSession.Data.h"
 #include "tasks/UnitTarefa.Data.h"
 
 namespace {
 
-// Calls the backup module's command for the row; false for a command it does not handle.
-bool ExecutaComando(TDataBackup& backup, const TAgendamento& agendamento, const LogScope& log) {
+// Calls the backup module's command for the row; none for a command it does not handle.
+std::optional<bool> ExecutaComando(TDataBackup& backup, const TAgendamento& agendamento) {
   const auto texto = [&](const char* nome) { return agendamento.ParametroPeloNome(nome).vString; };
   const auto inteiro = [&](const char* nome) { return agendamento.ParametroPeloNome(nome).vInteger; };
   switch (agendamento.Comando()) {
@@ -35,54 +29,19 @@ bool ExecutaComando(TDataBackup& backup, const TAgendamento& agendamento, const 
       return backup.ComandoRestauraBackup(texto("ARQUIVOZIP"), texto("LOCALFDB"), inteiro("DADOS") == 1,
                                           inteiro("XML") == 1);
     default:
-      log.Line("-Comando não configurado. Tarefa não executada;");
-      return false;
+      return std::nullopt;
   }
 }
 
 }  // namespace
 
 bool TDataTarefa::ExecutaAgendamentoBackup(TTarefa& FTarefa) {
-  LogScope log(Name(), "ExecutaAgendamentoBackup");
-  const TAgendamento& agendamento = FTarefa.Agendamento();
-  log.Value("Identificador do agendamento", agendamento.Id());
-  log.Value("Agendada para", FormatDateTime("dd/MM/yyyy hh:mm", agendamento.Agendamento()));
-  log.Executa("Comando definido");
-  log.Value("Comando", ComandoToStr(agendamento.Comando()));
-  FResumo = TResumoExecucao{};
-  FResumo.IdAgendamento = agendamento.Id();
-  FResumo.Comando = ComandoToStr(agendamento.Comando());
-  LimpaUltimoErro();
-  bool result = false;
-  // Each failure is logged, once the attempt is recorded: the command's and the record's.
-  std::vector<std::string> erros;
-  try {
-    bool executado = false;
-    {
-      TDataBackup backup(nullptr, &Sessao());
-      backup.FIdAgendamento = agendamento.Id();
-      executado = ExecutaComando(backup, agendamento, log);
-      FResumo.Alvo = backup.FAlvo;
-    }
-    if (executado) {
-      log.Verifica("Erro");
-      log.Registra("Execução");
-      UpdateSQL(ConDADOS(), "UPDATE TAREFA_AGENDAMENTO SET EXECUCAO = CURRENT_TIMESTAMP WHERE ID_AGENDAMENTO = " +
-                                std::to_string(agendamento.Id()) + "; ");
-      result = true;
-      log.Result("Sim");
-    }
-  } catch (const std::exception& e) {
-    erros.emplace_back(e.what());
-  }
-  // Every run counts as an attempt, whatever its outcome; the pick rule reads them.
-  try {
-    AdicionarTentativaExecucao(FTarefa);
-  } catch (const std::exception& e) {
-    erros.emplace_back(e.what());
-  }
-  for (const std::string& erro : erros) log.Error(erro);
-  FResumo.Ok = result;
-  FResumo.Erro = UltimoErro();
-  return result;
+  return ExecutaAgendamentoComando(FTarefa, *FormaExecucao(ttaBackup),
+                                   [this](const TAgendamento& agendamento, const LogScope&) {
+                                     TDataBackup backup(nullptr, &Sessao());
+                                     backup.FIdAgendamento = agendamento.Id();
+                                     const std::optional<bool> executado = ExecutaComando(backup, agendamento);
+                                     FResumo.Alvo = backup.FAlvo;
+                                     return executado;
+                                   });
 }
