@@ -28,11 +28,11 @@ class TDataHttp : public TDataModule {
 
   // Sends FBody (CR LF pairs removed) to FURL with the method, through FIdHTTP as the
   // caller configured it (time-outs, headers, credentials); method, URL and body are set
-  // here. GET, POST, PUT and PATCH put the answer, whatever its status, into FResponse; HEAD,
-  // OPTIONS, TRACE and DELETE leave it as it was; CONNECT sends nothing (and so gives false). True on a 2xx
-  // status. The texts of FSegredos (a gateway's key in the URL or body) show as "****" in
-  // the log lines; the database rows keep the request as sent. Database errors and a
-  // missing answer are logged and give false.
+  // here. GET, POST, PUT and PATCH put the answer, whatever its status, into FResponse;
+  // HEAD, OPTIONS, TRACE and DELETE leave it as it was; CONNECT sends nothing (and so gives
+  // false). True on a 2xx status. The texts of FSegredos (a gateway's key in the URL or
+  // body) show as "****" in the log lines; the database rows keep the request as sent.
+  // Database errors and a missing answer are logged and give false.
   bool RequisicaoHTTP(HttpRequest& FIdHTTP, const std::string& FURL, TApi FApi, THttpMethod FMethod,
                       std::string& FResponse, const std::string& FBody = "",
                       const std::vector<std::string>& FSegredos = {});
