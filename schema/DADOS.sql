@@ -18,6 +18,8 @@ CREATE GENERATOR GEN_ID_MODPARAMETRO;
 CREATE GENERATOR GEN_ID_BACKUP;
 CREATE GENERATOR GEN_ID_EMAIL;
 CREATE GENERATOR GEN_ID_WHATSAPPMSG;
+CREATE GENERATOR GEN_ID_WEBREQUISICAO;
+CREATE GENERATOR GEN_ID_APIREQUISICAO;
 
 -- ---------------------------------------------------------------------------------------
 -- Tasks and schedules
@@ -428,6 +430,73 @@ CREATE TABLE OPERACAO_PARTICIPANTE (
   XNOME       VARCHAR(64),                             -- chosen
   FONE        VARCHAR(20),                             -- chosen: type and width
   CONSTRAINT PK_OPERACAO_PARTICIPANTE PRIMARY KEY (ID_OPERACAO)
+);
+
+-- ---------------------------------------------------------------------------------------
+-- Requests to outside web services, kept so that each call can be traced afterwards.
+-- Identifiers come from GEN_ID_WEBREQUISICAO (the maker's web API) and
+-- GEN_ID_APIREQUISICAO (any other service), taken before the inserts.
+
+-- A request to the maker's web API. METODO: the method number the caller gave (the
+-- request is always a POST).
+CREATE TABLE WEB_REQUISICAO (
+  ID_WEBREQUISICAO INTEGER NOT NULL,
+  METODO           SMALLINT,
+  URL              VARCHAR(1024),                      -- chosen
+  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
+  CONSTRAINT PK_WEB_REQUISICAO PRIMARY KEY (ID_WEBREQUISICAO)
+);
+
+-- The request's envelope, with its identifier.
+CREATE TABLE WEB_REQUISICAO_CONTEUDO (
+  ID_WEBREQUISICAO INTEGER NOT NULL,
+  CONTEUDO         BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_WEB_REQUISICAO_CONTEUDO PRIMARY KEY (ID_WEBREQUISICAO)
+);
+
+-- The answer: the server's identifier of the request and the HTTP status.
+CREATE TABLE WEB_RESPOSTA (
+  ID_WEBREQUISICAO INTEGER NOT NULL,
+  IDW_RESPOSTA     INTEGER,
+  CODIGO           VARCHAR(8),                         -- chosen
+  RESPOSTA         VARCHAR(512),                       -- chosen
+  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
+  CONSTRAINT PK_WEB_RESPOSTA PRIMARY KEY (ID_WEBREQUISICAO)
+);
+
+-- The answer's body.
+CREATE TABLE WEB_RESPOSTA_CONTEUDO (
+  ID_WEBREQUISICAO INTEGER NOT NULL,
+  CONTEUDO         BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_WEB_RESPOSTA_CONTEUDO PRIMARY KEY (ID_WEBREQUISICAO)
+);
+
+-- A request to another service. API: 0 none, 1 Tirsel, 2 ConnectZap, 3 WhatsGW, 4 Google
+-- FCM, 5 ReceitaWS. METODO: 0 HEAD, 1 GET, 2 POST, 3 OPTIONS, 4 TRACE, 5 PUT, 6 DELETE,
+-- 7 CONNECT, 8 PATCH.
+CREATE TABLE API_REQUISICAO (
+  ID_APIREQUISICAO INTEGER NOT NULL,
+  API              SMALLINT,
+  METODO           SMALLINT,
+  URL              VARCHAR(1024),                      -- chosen
+  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
+  CONSTRAINT PK_API_REQUISICAO PRIMARY KEY (ID_APIREQUISICAO)
+);
+
+-- The request's body, when it had one.
+CREATE TABLE API_REQUISICAO_CORPO (
+  ID_APIREQUISICAO INTEGER NOT NULL,
+  TXT              BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_API_REQUISICAO_CORPO PRIMARY KEY (ID_APIREQUISICAO)
+);
+
+-- A 2xx answer: HTTP status and, when kept and not blank, its body.
+CREATE TABLE API_REQUISICAO_RESPOSTA (
+  ID_APIREQUISICAO INTEGER NOT NULL,
+  CODIGO           VARCHAR(8),                         -- chosen
+  RESPOSTA         VARCHAR(512),                       -- chosen
+  CORPOTXT         BLOB SUB_TYPE TEXT,
+  CONSTRAINT PK_API_REQUISICAO_RESPOSTA PRIMARY KEY (ID_APIREQUISICAO)
 );
 
 -- ---------------------------------------------------------------------------------------

@@ -197,11 +197,15 @@ HttpResponse HttpSend(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_PASSWORD, request.Password.c_str());
   }
   const std::string vazio;
-  if (request.Method == "POST") {
+  if (request.Method == "HEAD") {
+    // An answer to HEAD announces a body it does not carry.
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (request.Method == "POST" || (request.Body && request.Method != "GET")) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     const std::string& corpo = request.Body ? *request.Body : vazio;
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, corpo.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo.size()));
+    if (request.Method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   } else if (request.Method != "GET") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   }

@@ -13,7 +13,7 @@ struct HttpRequest {
   std::string Url;
   // Header lines "Name: value" added to the request.
   std::vector<std::string> Headers;
-  // Borrowed for the call; sent as it is.
+  // Borrowed for the call; sent as it is, with any method but GET and HEAD.
   const std::string* Body = nullptr;
   // With a user, Basic authentication is sent with the first request.
   std::string User;

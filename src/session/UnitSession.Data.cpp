@@ -29,7 +29,7 @@ TDataSession::TDataSession() : TDataModule("DataSession") {
   DefineConexao(*FEmpresa, &ConDADOS, &ConXML);
   FUsuario = std::make_unique<TDataSessionUsuario>();
   DefineConexao(*FUsuario, &ConDADOS, &ConXML);
-  FHttp = std::make_unique<TDataHttp>();
+  FHttp = std::make_unique<TDataHttp>(ConDADOS);
   DefineConexao(*FHttp, &ConDADOS, &ConXML);
 }
 

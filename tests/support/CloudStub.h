@@ -1,25 +1,15 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "support/PythonStub.h"
 
 // The stand-in cloud backup server (tools/cloudstub/cloudstub.py) on a free port of
 // 127.0.0.1 for one test, storing into a temporary folder; stopped with the object.
-class CloudStub {
+class CloudStub : public PythonStub {
  public:
   explicit CloudStub(const std::string& user = "Tirsel", const std::string& password = "Quavix4816");
-  ~CloudStub();
-  CloudStub(const CloudStub&) = delete;
-  CloudStub& operator=(const CloudStub&) = delete;
-
-  bool Running() const { return FPid > 0 && FPort > 0; }
-  int Port() const { return FPort; }
-  // The storage folder, with a trailing "/".
-  const std::string& Dir() const { return FDir.Path(); }
 
   // The next answers fail: mode "result-false", "error500", "reason500", "drop" or
   // "silent" (reads the body, never answers), "cut-answer" (the answer stops after its
@@ -38,16 +28,4 @@ class CloudStub {
   // The chain's DADOS.FBK, which the stub joins after answering the last part: waits up to
   // the time for it, then gives its path, or an empty text when it never appeared.
   std::string JoinedDump(const std::string& cnpjDigits, const std::string& chain, int seconds = 60) const;
-  // Stops the server (a server that is down); Start brings it back on the same port.
-  void Stop();
-  void Start();
-
- private:
-  void WriteControl(const std::string& json) const;
-
-  TempFolder FDir;
-  std::string FUser;
-  std::string FPassword;
-  pid_t FPid = -1;
-  int FPort = 0;
 };

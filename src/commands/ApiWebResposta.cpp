@@ -1,0 +1,30 @@
+#include "commands/ApiWebResposta.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace {
+
+std::string Texto(const nlohmann::json& objeto, const char* chave) {
+  const auto it = objeto.find(chave);
+  return it == objeto.end() || it->is_null() ? std::string() : it->get<std::string>();
+}
+
+}  // namespace
+
+TConteudoResposta LeConteudoResposta(const std::string& corpo) {
+  const nlohmann::json objeto = nlohmann::json::parse(corpo);
+  if (!objeto.is_object()) throw std::runtime_error("A resposta não é um objeto JSON");
+  TConteudoResposta resposta;
+  resposta.Codigo = Texto(objeto, "Codigo");
+  resposta.Mensagem = Texto(objeto, "Mensagem");
+  resposta.Conteudo = Texto(objeto, "Conteudo");
+  const auto idw = objeto.find("IdwRequisicao");
+  if (idw != objeto.end() && !idw->is_null()) {
+    if (!idw->is_number_integer()) throw std::runtime_error("IdwRequisicao não é um número inteiro");
+    resposta.IdwRequisicao = idw->get<std::int64_t>();
+  }
+  return resposta;
+}
+
+bool RespostaSucesso(const std::string& codigo) { return codigo == "006" || codigo == "008"; }

@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""A stand-in of the maker's web API for tests.
+
+Every request, of any method, is recorded: its raw body goes to <dir>/body-<n>.bin and one
+JSON object per request is appended to <dir>/requests.jsonl with the method, path,
+Content-Type, body file and, when the body is an envelope of the web API (a JSON object
+with a text "Conteudo"), that content deciphered with the content key.
+
+How to answer is read from <dir>/control.json at each request, {"mode": "006"}: "006",
+"007" or "008" (200 with the reply object: Codigo, Mensagem, Conteudo, IdwRequisicao),
+"texto" (200 with a body that is not JSON), "erro500" (500 with a text body), "queda"
+(the connection is closed unanswered). Without a control file the mode is "006".
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import sys
+import threading
+
+LOCK = threading.Lock()
+MESSAGES = {"006": "Comando executado", "007": "Comando não executado: token não reconhecido",
+            "008": "Comando já executado"}
+
+
+def key_bytes(text):
+    """The low byte of each UTF-16 unit, as the product's programs take a character."""
+    data = text.encode("utf-16-le", "surrogatepass")
+    return [data[i] for i in range(0, len(data), 2)]
+
+
+def decipher(text, key):
+    k = key_bytes(key)
+    out = []
+    for n in range(len(text) // 2):
+        pair = text[2 * n:2 * n + 2]
+        try:
+            value = int(pair, 16) if all(c in "0123456789abcdefABCDEF" for c in pair) else 32
+        except ValueError:
+            value = 32
+        if k:
+            value ^= k[n % len(k)]
+        out.append(chr(value))
+    return "".join(out)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "WebApiStub/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def mode(self):
+        try:
+            with open(os.path.join(self.server.store, "control.json")) as f:
+                return json.load(f).get("mode", "006")
+        except (OSError, ValueError):
+            return "006"
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        with LOCK:
+            self.server.count += 1
+            n = self.server.count
+            name = "body-%d.bin" % n
+            with open(os.path.join(self.server.store, name), "wb") as f:
+                f.write(body)
+            entry = {"method": self.command, "path": self.path,
+                     "content_type": self.headers.get("Content-Type"), "body_file": name}
+            conteudo = None
+            try:
+                envelope = json.loads(body.decode("utf-8"))
+                if isinstance(envelope, dict) and isinstance(envelope.get("Conteudo"), str):
+                    conteudo = decipher(envelope["Conteudo"], self.server.key)
+                    entry["conteudo"] = conteudo
+            except (UnicodeDecodeError, ValueError):
+                pass
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+        mode = self.mode()
+        if mode == "queda":
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if mode == "erro500":
+            self.reply(500, b"Falha interna do servidor", "text/plain; charset=utf-8")
+        elif mode == "texto":
+            self.reply(200, "Servidor em manutenção".encode(), "text/plain; charset=utf-8")
+        else:
+            answer = {"Codigo": mode, "Mensagem": MESSAGES.get(mode, ""), "Conteudo": conteudo or "",
+                      "IdwRequisicao": 9000 + n}
+            self.reply(200, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
+
+    def reply(self, code, body, ctype):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = do_HEAD = do_OPTIONS = do_TRACE = handle_any
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--key", default="quavix4816")
+    args = parser.parse_args()
+    os.makedirs(args.dir, exist_ok=True)
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.store, server.key, server.count = args.dir, args.key, 0
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(port))
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print("webapistub on 127.0.0.1:%d, recording in %s" % (port, args.dir), flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
