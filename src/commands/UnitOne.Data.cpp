@@ -22,7 +22,11 @@ bool PlainIdentifier(const std::string& name) {
   });
 }
 
-void LogErro(const LogScope& log, const std::string& message) { log.Line("=Erro: " + message + ";"); }
+void LogErro(const LogScope& log, const std::string& message) {
+  std::string line = "=Erro: ";
+  line.append(message).append(";");
+  log.Line(line);
+}
 
 }  // namespace
 

@@ -57,7 +57,8 @@ TSqlScript Read(const std::string& text, bool strict) {
     current.clear();
     if (statement.empty()) return true;
     if (strict && !terminated) {
-      script.Error = "Comando sem o terminador \"" + terminator + "\" no fim do script: " + Excerpt(statement);
+      script.Error = "Comando sem o terminador \"";
+      script.Error.append(terminator).append("\" no fim do script: ").append(Excerpt(statement));
       return false;
     }
     switch (Classify(statement, terminator)) {
@@ -65,13 +66,15 @@ TSqlScript Read(const std::string& text, bool strict) {
         return true;
       case TKind::BadSetTerm:
         if (strict) {
-          script.Error = "SET TERM sem o novo terminador: " + Excerpt(statement);
+          script.Error = "SET TERM sem o novo terminador: ";
+          script.Error.append(Excerpt(statement));
           return false;
         }
         break;
       case TKind::IsqlOnly:
         if (strict) {
-          script.Error = "Comando do isql não suportado: " + Excerpt(statement);
+          script.Error = "Comando do isql não suportado: ";
+          script.Error.append(Excerpt(statement));
           return false;
         }
         break;

@@ -152,11 +152,11 @@ void RunScript(const std::string& databasePath, const std::string& scriptText) {
   // UTF8 as the connection's character set: scripts are UTF-8 text, and Firebird
   // transliterates between it and each column's own character set.
   TConnection connection("Script");
-  connection.Params().Add("Database=" + databasePath);
+  connection.Params().Add(std::string("Database=").append(databasePath));
   connection.Params().Add("User_Name=SYSDBA");
   connection.Params().Add("Protocol=Local");
   connection.Params().Add("CharacterSet=UTF8");
-  const std::string context = "Database: " + databasePath;
+  const std::string context = std::string("Database: ").append(databasePath);
   try {
     connection.Open();
   } catch (const EDatabaseError& error) {
