@@ -4,8 +4,17 @@
 
 #include "runtime/Log.h"
 
-std::string EntryLine(const std::string& object, const std::string& method) { return object + "." + method + ":"; }
-std::string ExitLine(const std::string& object, const std::string& method) { return object + "." + method + ";"; }
+namespace {
+std::string Qualified(const std::string& object, const std::string& method) {
+  if (object.empty()) return method;
+  std::string text = object;
+  text.append(".").append(method);
+  return text;
+}
+}  // namespace
+
+std::string EntryLine(const std::string& object, const std::string& method) { return Qualified(object, method) + ":"; }
+std::string ExitLine(const std::string& object, const std::string& method) { return Qualified(object, method) + ";"; }
 std::string ResultLine(const std::string& object, const std::string& method, const std::string& result) {
   return object + "." + method + " = " + result + ";";
 }

@@ -6,7 +6,8 @@
 
 #include "common/DateTime.h"
 
-// The texts of the log's line kinds; every module builds its lines with these.
+// The texts of the log's line kinds; every module builds its lines with these. An empty
+// object leaves the method alone ("Method:", "Method;"), for lines with a fixed prefix.
 std::string EntryLine(const std::string& object, const std::string& method);   // "Obj.Method:"
 std::string ExitLine(const std::string& object, const std::string& method);    // "Obj.Method;"
 std::string ResultLine(const std::string& object, const std::string& method,

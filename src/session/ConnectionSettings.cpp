@@ -10,7 +10,6 @@
 #include "common/IniFile.h"
 #include "runtime/ConfigIni.h"
 #include "runtime/Folders.h"
-#include "runtime/LogLines.h"
 
 namespace {
 
@@ -68,32 +67,36 @@ void WriteFirstRun(IniFile& ini, const std::string& secao, const TConnectionPara
 
 }  // namespace
 
+void DefineParametrosConexao(TConnectionParams& params, const TDatabaseSettings& settings, const LogScope& log) {
+  Defaults(params, settings.Arquivo);
+
+  log.Verifica("Arquivo de configuração");
+  const std::string configIni = ArquivoConfigIni();
+  if (settings.RegistraConfigIni && !std::filesystem::exists(configIni) &&
+      std::filesystem::exists(params.Value("Database"))) {
+    log.Line("-Registra: Arquivo de configuração = " + configIni + ";");
+    IniFile ini(configIni);
+    WriteFirstRun(ini, settings.Secao, params, settings.Secao == "DADOS");
+    ini.Save(0600);
+  }
+  log.Configura("Parâmetro(s) definidos");
+
+  if (std::filesystem::exists(configIni)) {
+    log.Line("-Carrega: Arquivo de configuração = " + configIni + ";");
+    const IniFile ini(configIni);
+    for (const char* key : Keys) {
+      const std::string value = ini.ReadString(settings.Secao, key, "");
+      if (!value.empty()) params.SetValue(key, value);
+    }
+  }
+}
+
 void ConfiguraConexao(TConnection& connection, const TDatabaseSettings& settings, const std::string& owner,
                       const std::string& handler) {
   LogScope log(owner, handler);
   try {
     log.Configura("Parâmetro(s) padrão");
-    TConnectionParams& params = connection.Params();
-    Defaults(params, settings.Arquivo);
-
-    log.Verifica("Arquivo de configuração");
-    const std::string configIni = ArquivoConfigIni();
-    if (!std::filesystem::exists(configIni) && std::filesystem::exists(params.Value("Database"))) {
-      log.Line("-Registra: Arquivo de configuração = " + configIni + ";");
-      IniFile ini(configIni);
-      WriteFirstRun(ini, settings.Secao, params, settings.Secao == "DADOS");
-      ini.Save(0600);
-    }
-    log.Configura("Parâmetro(s) definidos");
-
-    if (std::filesystem::exists(configIni)) {
-      log.Line("-Carrega: Arquivo de configuração = " + configIni + ";");
-      const IniFile ini(configIni);
-      for (const char* key : Keys) {
-        const std::string value = ini.ReadString(settings.Secao, key, "");
-        if (!value.empty()) params.SetValue(key, value);
-      }
-    }
+    DefineParametrosConexao(connection.Params(), settings, log);
     log.Result("OK");
   } catch (const std::exception& e) {
     log.Error(e.what());

@@ -57,6 +57,7 @@ TEST(DebianPackage, HoldsTheProductLayoutItsRuntimeDependenciesAndTheInstallUnit
       {"./opt/tirsel/Base/", "drwxr-xr-x root/root"},
       {"./usr/share/tirsel-backup/schema/DADOS.sql", "-rw-r--r-- root/root"},
       {"./usr/share/tirsel-backup/schema/XML.sql", "-rw-r--r-- root/root"},
+      {"./usr/share/tirsel-backup/schema/ONE.sql", "-rw-r--r-- root/root"},
       {"./usr/share/doc/tirsel-backup/README.operador.md", "-rw-r--r-- root/root"},
       {"./lib/systemd/system/TirselBackup.service", "-rw-r--r-- root/root"},
   };

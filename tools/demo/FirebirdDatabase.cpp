@@ -9,8 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "SchemaScript.h"
+#include "session/SqlScript.h"
+#include "session/SqlScriptRunner.h"
+#include "session/db/EDatabaseError.h"
 #include "session/db/FbApi.h"
+#include "session/db/TConnection.h"
 
 namespace demo {
 
@@ -59,14 +62,6 @@ Handle<IAttachment> Attach(Status& status, const std::string& path) {
   Handle<IProvider> provider(Master()->getDispatcher());
   return Handle<IAttachment>(provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
                                                       dpb->getBuffer(&status)));
-}
-
-void ExecuteCommitted(Status& status, IAttachment* attachment, const std::string& statement) {
-  Handle<ITransaction> transaction(attachment->startTransaction(&status, 0, nullptr));
-  attachment->execute(&status, transaction.Get(), 0, statement.c_str(), SQL_DIALECT_V6, nullptr, nullptr,
-                      nullptr, nullptr);
-  transaction->commit(&status);
-  transaction.Release();
 }
 
 bool IsMoment(unsigned type) {
@@ -154,21 +149,21 @@ void CreateDatabase(const std::string& path, const std::string& charset) {
 }
 
 void RunScript(const std::string& databasePath, const std::string& scriptText) {
-  const std::vector<std::string> statements = SplitSqlScript(scriptText);
-  std::string current;
+  // UTF8 as the connection's character set: scripts are UTF-8 text, and Firebird
+  // transliterates between it and each column's own character set.
+  TConnection connection("Script");
+  connection.Params().Add(std::string("Database=").append(databasePath));
+  connection.Params().Add("User_Name=SYSDBA");
+  connection.Params().Add("Protocol=Local");
+  connection.Params().Add("CharacterSet=UTF8");
+  const std::string context = std::string("Database: ").append(databasePath);
   try {
-    Status status;
-    Handle<IAttachment> attachment = Attach(status, databasePath);
-    for (const std::string& statement : statements) {
-      current = statement;
-      ExecuteCommitted(status, attachment.Get(), statement);
-    }
-    current.clear();
-    attachment->detach(&status);
-    attachment.Release();
-  } catch (const FbException& error) {
-    Raise(error, "Database: " + databasePath + (current.empty() ? "" : "\nStatement: " + current));
+    connection.Open();
+  } catch (const EDatabaseError& error) {
+    throw std::runtime_error(std::string(error.what()) + "\n" + context);
   }
+  const TSqlScriptRun run = RunSqlScript(connection, SplitSqlScript(scriptText));
+  if (!run.Ok()) throw std::runtime_error(run.Error + "\n" + context + "\nStatement: " + run.Statement);
 }
 
 void RunScriptFile(const std::string& databasePath, const std::string& scriptPath) {

@@ -12,7 +12,7 @@ namespace demo {
 // set is charset. Fails when the file already exists.
 void CreateDatabase(const std::string& path, const std::string& charset = "WIN1252");
 
-// Runs an SQL script (UTF-8 text, split by SplitSqlScript) against an existing database,
+// Runs an SQL script (UTF-8 text, split by SplitSqlScript and run by RunSqlScript) against an existing database,
 // committing each statement, so later statements see the tables earlier ones made. A
 // failing statement stops the script; the statements before it stay committed.
 void RunScript(const std::string& databasePath, const std::string& scriptText);

@@ -74,6 +74,7 @@ InstallTree BuildInstallTree(const std::string& root, const InstallTreeOptions& 
   if (options.LojaDemo) dados.push_back(std::string(TIRSEL_DEMO_DATA_DIR) + "/DemoShop.sql");
   CriaBanco(tree.Dados(), dados);
   CriaBanco(tree.Xml(), {schema + "/XML.sql"});
+  CriaBanco(tree.One(), {schema + "/ONE.sql"});
   return tree;
 }
 

@@ -5,7 +5,7 @@
 namespace demo {
 
 // Where an install tree's parts are: <Root>/<program folder>/ holds the service binary
-// and its Config.ini and Log/, <Root>/Base/ holds DADOS.FDB and XML.FDB.
+// and its Config.ini and Log/, <Root>/Base/ holds DADOS.FDB, XML.FDB and ONE.FDB.
 struct InstallTree {
   std::string Root;
   std::string PastaPrograma;  // with a trailing "/"
@@ -15,6 +15,7 @@ struct InstallTree {
 
   std::string Dados() const { return PastaBase + "DADOS.FDB"; }
   std::string Xml() const { return PastaBase + "XML.FDB"; }
+  std::string One() const { return PastaBase + "ONE.FDB"; }
 };
 
 struct InstallTreeOptions {

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const demo::InstallTree tree = demo::BuildInstallTree(argv[1], options);
     std::cout << "Install tree: " << tree.Root << "\n"
               << "  program: " << tree.PastaPrograma << "\n"
-              << "  databases: " << tree.Dados() << ", " << tree.Xml() << "\n";
+              << "  databases: " << tree.Dados() << ", " << tree.Xml() << ", " << tree.One() << "\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "MakeDemoInstall: " << e.what() << "\n";

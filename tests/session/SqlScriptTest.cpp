@@ -1,4 +1,4 @@
-#include "SchemaScript.h"
+#include "session/SqlScript.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,40 @@ const std::vector<SplitCase> kCases = {
 
 TEST(SplitSqlScript, SplitsScriptsAsIsqlReadsThem) {
   for (const SplitCase& c : kCases) {
-    EXPECT_EQ(demo::SplitSqlScript(c.Script), c.Statements) << c.Name;
+    EXPECT_EQ(SplitSqlScript(c.Script), c.Statements) << c.Name;
   }
+}
+
+// The strict reading refuses what the lenient one would guess at, keeping what it read.
+TEST(ReadSqlScript, ReportsWhatItCannotRunInsteadOfGuessing) {
+  struct ReadCase {
+    std::string Script;
+    std::vector<std::string> Statements;
+    std::string Error;
+  };
+  const std::vector<ReadCase> cases = {
+      {"SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN END^\nSET TERM ; ^\nSET GENERATOR G TO 5;\n-- done\n",
+       {"EXECUTE BLOCK AS BEGIN END", "SET GENERATOR G TO 5"}, ""},
+      {"DROP TABLE A; DROP TABLE B\n", {"DROP TABLE A"},
+       "Comando sem o terminador \";\" no fim do script: DROP TABLE B"},
+      {"SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN END;\n", {},
+       "Comando sem o terminador \"^\" no fim do script: EXECUTE BLOCK AS BEGIN END;"},
+      {"INSERT INTO A VALUES ('x);\n", {}, "Comando sem o terminador \";\" no fim do script: INSERT INTO A VALUES ('x);"},
+      {"SET TERM ;\nDROP TABLE A;", {}, "SET TERM sem o novo terminador: SET TERM"},
+      {"DROP TABLE A;\nshow tables;\nDROP TABLE B;", {"DROP TABLE A"}, "Comando do isql não suportado: show tables"},
+      {"SET LIST ON;", {}, "Comando do isql não suportado: SET LIST ON"},
+      {"INPUT 'outro.sql';", {}, "Comando do isql não suportado: INPUT 'outro.sql'"},
+      {"CONNECT 'ONE.FDB';", {}, "Comando do isql não suportado: CONNECT 'ONE.FDB'"},
+      {"CREATE DATABASE 'X.FDB';", {}, "Comando do isql não suportado: CREATE DATABASE 'X.FDB'"},
+  };
+  for (const auto& c : cases) {
+    const TSqlScript script = ReadSqlScript(c.Script);
+    EXPECT_EQ(script.Statements, c.Statements) << c.Script;
+    EXPECT_EQ(script.Error, c.Error) << c.Script;
+    EXPECT_EQ(script.Valid(), c.Error.empty()) << c.Script;
+  }
+  // The lenient reading hands an unknown command on, for the database to refuse.
+  EXPECT_EQ(SplitSqlScript("SHOW TABLES;"), std::vector<std::string>{"SHOW TABLES"});
 }
 
 }  // namespace
