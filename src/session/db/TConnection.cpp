@@ -51,8 +51,12 @@ class TConnection::Attachment {
     fb::Status status;
     IXpbBuilder* dpb = fb::Master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     try {
-      dpb->insertString(&status, isc_dpb_user_name, params.Value("User_Name").c_str());
-      dpb->insertString(&status, isc_dpb_password, params.Value("Password").c_str());
+      // An empty user or password is left out, so the client's own (ISC_USER, ISC_PASSWORD)
+      // applies rather than an empty one.
+      if (const std::string user = params.Value("User_Name"); !user.empty())
+        dpb->insertString(&status, isc_dpb_user_name, user.c_str());
+      if (const std::string password = params.Value("Password"); !password.empty())
+        dpb->insertString(&status, isc_dpb_password, password.c_str());
       dpb->insertString(&status, isc_dpb_lc_ctype, CharacterSet(params).c_str());
       if (const int seconds = ConnectTimeoutSeconds(params); seconds > 0)
         dpb->insertInt(&status, isc_dpb_connect_timeout, seconds);
