@@ -1,6 +1,5 @@
 #include "backup/UnitTirsel.Backup.RDW.Data.h"
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "common/Clock.h"
 #include "common/FileHelpers.h"
 #include "common/Sha256.h"
+#include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "session/UnitSession.Data.h"
@@ -33,9 +33,7 @@ bool Existe(const std::string& caminho) {
 
 // "P.z07" gives 7; ".zip" and names without digits give 0.
 int NumeroParte(const std::string& arquivo) {
-  std::string digitos;
-  for (const char c : fs::path(arquivo).extension().string())
-    if (std::isdigit(static_cast<unsigned char>(c))) digitos += c;
+  const std::string digitos = SomenteDigitos(fs::path(arquivo).extension().string());
   return digitos.empty() ? 0 : std::stoi(digitos);
 }
 

@@ -1,10 +1,10 @@
 #include "commands/UnitTirselID.Data.h"
 
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 
 #include "commands/ApiWebConfig.h"
+#include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
 #include "runtime/Versao.h"
 #include "session/UnitAuxiliar.Data.h"
@@ -13,13 +13,6 @@
 #include "session/UnitSession.Empresa.Data.h"
 
 namespace {
-
-std::string Digitos(const std::string& texto) {
-  std::string saida;
-  for (const char c : texto)
-    if (std::isdigit(static_cast<unsigned char>(c))) saida.push_back(c);
-  return saida;
-}
 
 bool Branco(const std::string& texto) { return texto.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -60,7 +53,7 @@ bool TDataTirselID::EnviaComando(ApiWeb::TComando FComando, const std::string& F
     TApiWeb apiWeb;
     apiWeb.Versao = VersaoEmExecucao();
     apiWeb.Token = sessao.Aux().ApiWebTokenFromPessoa(1);
-    apiWeb.CNPJ = Digitos(sessao.Empresa().CNPJCPF());
+    apiWeb.CNPJ = SomenteDigitos(sessao.Empresa().CNPJCPF());
     apiWeb.URL = ApiWebURLBase(sessao);
     apiWeb.Comando = FComando;
     apiWeb.Conteudo = FConteudo;

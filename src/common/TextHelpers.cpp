@@ -111,3 +111,10 @@ std::string QuotedStr(const std::string& text) {
   }
   return result + "'";
 }
+
+std::string SomenteDigitos(const std::string& text) {
+  std::string digits;
+  for (const char c : text)
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  return digits;
+}

@@ -18,6 +18,9 @@ std::vector<std::string> SplitStringAux(const std::string& separator, const std:
 std::string NomeFormatado(const std::string& name);
 
 std::string BoolToSimNao(bool value);  // "Sim" / "Não"
+
+// The text's ASCII digits, in order ("12.345.678/0001-90" -> "12345678000190").
+std::string SomenteDigitos(const std::string& text);
 std::string IntToSimNao(int value);    // 0 "Não", 1 "Sim", any other value ""
 bool IntToBool(int value);             // true only for 1
 bool IntToBoolean(int value);          // true only for 1

@@ -99,9 +99,7 @@ TSituacaoBanco LeBanco(TDataSession& sessao, const std::string& banco) {
 
 // "P.z07" gives 7; ".zip" gives 0. The same numbering as the sender's.
 int NumeroParte(const std::string& arquivo) {
-  std::string digitos;
-  for (const char c : fs::path(arquivo).extension().string())
-    if (std::isdigit(static_cast<unsigned char>(c))) digitos += c;
+  const std::string digitos = SomenteDigitos(fs::path(arquivo).extension().string());
   return digitos.empty() ? 0 : std::stoi(digitos);
 }
 
