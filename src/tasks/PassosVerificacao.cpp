@@ -1,6 +1,7 @@
 #include "tasks/PassosVerificacao.h"
 
 #include "runtime/LogLines.h"
+#include "schedule/UnitTarefa.Formatos.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Equipamento.Data.h"
@@ -49,6 +50,17 @@ int TPassosVerificacao::Existente(const TBuscaAgendamento& busca) {
   const int id = existente->FieldByName("ID_AGENDAMENTO").AsInteger();
   FLog.Line("-Agendamento já existente;");
   FLog.Value("Identificador do agendamento", id);
+  return id;
+}
+
+int TPassosVerificacao::ExistenteHoje(TBuscaAgendamento busca) {
+  busca.Condicao("AND   (CAST(agd.AGENDAMENTO AS DATE) = CURRENT_DATE) ");
+  const auto existente = SelectSQL(FSessao.ConDADOS, busca.Sql(FIdEquipamento), busca.Valores());
+  if (existente->IsEmpty()) return 0;
+  const int id = existente->FieldByName("ID_AGENDAMENTO").AsInteger();
+  FLog.Line("-Agendamento já existente;");
+  FLog.Value("Identificador do agendamento", id);
+  FLog.Line("-Diário: " + FormatDataAsHora(existente->FieldByName("AGENDAMENTO").AsDateTime()) + " (existente);");
   return id;
 }
 

@@ -28,6 +28,9 @@ class TPassosVerificacao {
   // The row the look-up finds, logged as existing ("-Agendamento já existente;" and its
   // identifier); 0 when there is none.
   int Existente(const TBuscaAgendamento& busca);
+  // Today's row of the look-up, logged as existing with its moment too ("-Diário: 15/05/2024
+  // às 10:05 (existente);"); 0 when there is none.
+  int ExistenteHoje(TBuscaAgendamento busca);
   // The row of the look-up's kind, command and schedule kind at the moment (0: the
   // command's default time), its identifier in id; false when the write failed.
   bool Registra(int& id, TTipoTarefa tipo, TTipoAgendamento agendamento, TComando comando, TDateTime momento);

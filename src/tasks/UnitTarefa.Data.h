@@ -42,6 +42,10 @@ class TDataTarefa : public TDataAgendamento {
   // markers in SISTEMA_REGISTRO. True when it ran to its end; false when a check stopped
   // it, a write failed or an error occurred (each logged).
   //
+  // The file rows of this computer ("TarefaAtualizacaoSistemaVerificar", 1; every
+  // computer for itself): today's check row of each managed executable, an installation
+  // row for each with a newer version downloaded or recorded, and the log clean-up row.
+  bool VerificaTarefasArquivo();
   // The yearly inventory reminder ("TarefaInventarioAnualVerificar", 1; the server only):
   // a row a day, dated 31 December of last year, until one of this year was executed,
   // unless the inventory or its conference mailing is recorded for the year.
@@ -53,6 +57,11 @@ class TDataTarefa : public TDataAgendamento {
   // The inventory reminder has no command that runs: every row logs "-Comando não
   // configurado. Tarefa não executada;" and gives false without an attempt.
   bool ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa);
+  // File rows: cmdArquivoVerificar, cmdArquivoBaixar, cmdArquivoInstalar and
+  // cmdArquivoLimparLog through the file commands (TDataArquivo).
+  bool ExecutaAgendamentoArquivo(TTarefa& FTarefa);
+  // Log clean-up rows of their own kind: cmdArquivoLimparLog only.
+  bool ExecutaAgendamentoLog(TTarefa& FTarefa);
 
   // Whether ExecutaAgendamento has an operation for the kind in this build.
   static bool ExecutaTipo(TTipoTarefa tipo);

@@ -58,14 +58,20 @@ bool TDataTarefa::ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa) {
                                    [](const TAgendamento&, const LogScope&) { return std::optional<bool>(); });
 }
 
-bool TDataTarefa::ExecutaTipo(TTipoTarefa tipo) { return tipo == ttaBackup || tipo == ttaInventarioAnual; }
+bool TDataTarefa::ExecutaTipo(TTipoTarefa tipo) {
+  return tipo == ttaBackup || tipo == ttaArquivo || tipo == ttaInventarioAnual || tipo == ttaDepLog;
+}
 
 bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
   switch (FTarefa.TpTarefa()) {
     case ttaBackup:
       return ExecutaAgendamentoBackup(FTarefa);
+    case ttaArquivo:
+      return ExecutaAgendamentoArquivo(FTarefa);
     case ttaInventarioAnual:
       return ExecutaAgendamentoInventarioAnual(FTarefa);
+    case ttaDepLog:
+      return ExecutaAgendamentoLog(FTarefa);
     default:
       return false;
   }

@@ -5,7 +5,7 @@
 const std::vector<TVerificacaoTipo>& VerificacoesOutrosTipos() {
   static const std::vector<TVerificacaoTipo> verificacoes = {
       {"Registro", nullptr},
-      {"Arquivo", nullptr},
+      {"Arquivo", &TDataTarefa::VerificaTarefasArquivo},
       {"FechamentoMensal", nullptr},
       {"InventarioAnual", &TDataTarefa::VerificaTarefasInventarioAnual},
       {"Whatsapp", nullptr},

@@ -3,6 +3,7 @@
 // and the service's tick running another kind's row once the setting asks for it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,12 +136,57 @@ TEST_F(TarefaDriverTest, WhatCannotRunEndsWithStatusOneAndAWrongCommandLineWithT
   EXPECT_NE(ajuda.StdOut.find("-VERIFICA=<tipo>"), std::string::npos);
 }
 
+TEST_F(TarefaDriverTest, FileRowsAreWrittenOnceADayAndAnInstallRowOnlyForANewerVersionWaiting) {
+  const auto linhas = [this](const std::string& comando) {
+    return Query("SELECT agd.ID_AGENDAMENTO, prm.VSTRING, (SELECT VSTRING FROM TAREFA_AGENDAMENTO_PARAMETRO v WHERE "
+                 "v.ID_AGENDAMENTO = agd.ID_AGENDAMENTO AND v.NOME = 'VERSAO') FROM TAREFA_AGENDAMENTO agd LEFT JOIN "
+                 "TAREFA_AGENDAMENTO_PARAMETRO prm ON prm.ID_AGENDAMENTO = agd.ID_AGENDAMENTO AND prm.NOME = 'ARQUIVO' "
+                 "WHERE agd.COMANDO = '" + comando + "' ORDER BY agd.ID_AGENDAMENTO");
+  };
+  // Nothing downloaded and nothing recorded: both count as 0, so no file needs installing.
+  ASSERT_EQ(RunTarefa("2025-03-10 09:00:00", "-VERIFICA=Arquivo").ExitCode, 0);
+  const Rows verificacoes = linhas("cmdArquivoVerificar");
+  ASSERT_EQ(verificacoes.size(), 6u);
+  EXPECT_EQ(verificacoes[0][1], "qrMain.exe");
+  EXPECT_EQ(verificacoes[5][1], "TirselSvcRegistro.exe");
+  EXPECT_TRUE(linhas("cmdArquivoInstalar").empty());
+  EXPECT_EQ(linhas("cmdArquivoLimparLog").size(), 1u);
+  EXPECT_NE(LogTarefa("20250310").find("-Versão execução = 1001;"), std::string::npos)
+      << "the service in the program folder answers for TirselSvcBackup.exe";
+
+  // A newer qrUpdate waits in the download folder, newer by its first field only, which the
+  // digits alone would miss (2003 against 19015); a newer service version is recorded.
+  const auto marcado = [](const std::string& versao) {
+    return std::string("\0TirselVersao=", 14) + versao + std::string(1, '\0');
+  };
+  std::filesystem::create_directories(Tree.PastaPrograma + "Temp/Download");
+  WriteFileText(Tree.PastaPrograma + "Temp/Download/qrUpdate.exe", marcado("2.0.0.3"));
+  WriteFileText(Tree.PastaPrograma + "qrUpdate.exe", marcado("1.9.0.15"));
+  Execute("INSERT INTO SISTEMA_ARQUIVOS (ARQUIVO, VERSAO) VALUES ('TirselSvcBackup.exe', '1.10.0.1');");
+  ASSERT_EQ(RunTarefa("2025-03-10 15:00:00", "-VERIFICA=Arquivo").ExitCode, 0);
+  EXPECT_EQ(linhas("cmdArquivoVerificar").size(), 6u);
+  const Rows instalacoes = linhas("cmdArquivoInstalar");
+  ASSERT_EQ(instalacoes.size(), 2u);
+  EXPECT_EQ(instalacoes[0][1], "qrUpdate.exe");
+  EXPECT_EQ(instalacoes[0][2], "2003");
+  EXPECT_EQ(instalacoes[1][1], "TirselSvcBackup.exe");
+  EXPECT_EQ(instalacoes[1][2], "11001");
+  EXPECT_EQ(linhas("cmdArquivoLimparLog").size(), 1u);
+
+  // The clean-up row runs through the file commands and is stamped.
+  const std::string limpeza = linhas("cmdArquivoLimparLog").at(0).at(0);
+  const ProcessResult execucao = RunTarefa("2025-03-10 15:05:00", "-EXECUTA=" + limpeza);
+  EXPECT_EQ(execucao.ExitCode, 0) << execucao.StdOut << execucao.StdErrTail;
+  EXPECT_NE(Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + limpeza).at(0).at(0), "");
+}
+
 TEST_F(TarefaDriverTest, WithTheSettingOnATickRunsAnotherKindsRowAfterTheBackupRows) {
   // As written: the tick neither writes nor runs the other kinds' rows.
   Tick("2025-03-10 09:00:00");
   EXPECT_TRUE(Lembretes().empty());
 
   Parametro("TarefaOutrosTiposExecutar", "1");
+  Parametro("TarefaAtualizacaoSistemaVerificar", "0");  // only the reminder among the other kinds
   Execute("UPDATE TAREFA_AGENDAMENTO SET EXECUCAO = NULL WHERE EXECUCAO IS NOT NULL;");
   // The backup row comes first; the reminder written by this tick waits for the next.
   Tick("2025-03-10 10:00:00");
