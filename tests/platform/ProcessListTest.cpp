@@ -1,14 +1,22 @@
 #include "platform/ProcessList.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "common/Clock.h"
 #include "runtime/Log.h"
 #include "support/ProgramFolder.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -26,6 +34,30 @@ TEST(ExecutavelEstaAbertoTest, FindsRunningProgramsByFileNameInAnyCase) {
   EXPECT_FALSE(ExecutavelEstaAberto(self.substr(0, self.size() - 1)));
   EXPECT_FALSE(ExecutavelEstaAberto("TirselNotRunning.exe"));
   EXPECT_FALSE(ExecutavelEstaAberto(""));
+}
+
+TEST(EncerraExecutavelTest, AsksTheProcessesOfThatFileNameToEndButNeverThisOne) {
+  TempFolder folder;
+  const std::string program = folder.Path() + "qrUpdate";
+  std::filesystem::copy_file("/bin/sleep", program);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("60"), nullptr};
+  pid_t pids[2] = {0, 0};
+  for (pid_t& pid : pids) ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  for (int i = 0; i < 100 && !ExecutavelEstaAberto("qrUpdate"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both past their exec
+
+  EXPECT_EQ(EncerraExecutavel("QRUPDATE.EXE"), 2);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  }
+  EXPECT_FALSE(ExecutavelEstaAberto("qrUpdate.exe"));
+  EXPECT_EQ(EncerraExecutavel("qrUpdate.exe"), 0);
+
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_EQ(EncerraExecutavel(self), 0);
 }
 
 TEST(ServiceStopTest, DoesNothingForAnotherComputerButLogIt) {
