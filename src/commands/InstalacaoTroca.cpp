@@ -15,7 +15,7 @@ namespace {
 // system than the program folder.
 Result CopiaPublicando(const std::string& origem, const std::string& destino, mode_t modo) {
   const UniqueFd fonte(::open(origem.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fonte) return Result::Fail("Não foi possível ler " + origem, errno);
+  if (!fonte) return Result::Fail(std::string("Não foi possível ler ").append(origem), errno);
   AtomicFile arquivo;
   if (Result r = arquivo.Create(destino, modo); !r) return r;
   if (Result r = arquivo.CopyFrom(fonte.Get(), origem); !r) return r;
@@ -28,7 +28,7 @@ bool TrocaExecutavel(const std::string& instalado, const std::string& baixado, c
                      std::string& destino, std::string& motivo) {
   std::error_code ec;
   if (!fs::is_regular_file(baixado, ec)) {
-    motivo = "Não foi possível instalar: " + baixado + " não encontrado";
+    motivo = std::string("Não foi possível instalar: ").append(baixado).append(" não encontrado");
     return false;
   }
   fs::remove(anterior, ec);

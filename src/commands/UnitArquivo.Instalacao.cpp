@@ -136,7 +136,7 @@ bool ExecutaInstalador(const LogScope& log, bool& FFinalizar) {
   std::string erro = instalador + " não encontrado";
   std::error_code ec;
   if (!fs::is_regular_file(instalador, ec) || !StartDetached(instalador, {"-2"}, erro)) {
-    log.Line("-Não foi possível iniciar o qrInstall: " + erro + ";");
+    log.Line(std::string("-Não foi possível iniciar o qrInstall: ").append(erro).append(";"));
     return false;
   }
   Pausa();
@@ -200,11 +200,11 @@ bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string& FArquivo, 
   const std::string pasta = PastaExecTempDownload();
   const std::string instalado = CaminhoGerenciado(PastaExec(), gerenciado->Nome);
   const std::string baixado = CaminhoGerenciado(pasta, gerenciado->Nome);
-  log.Value("Executável em execução", "'" + instalado + "'");
-  log.Value("Executável baixado", "'" + baixado + "'");
+  log.Value("Executável em execução", std::string("'").append(instalado).append("'"));
+  log.Value("Executável baixado", std::string("'").append(baixado).append("'"));
   std::string destino, motivo;
   if (!TrocaExecutavel(instalado, baixado, pasta + NomeBase(*gerenciado) + ".old", destino, motivo)) {
-    log.Line("-" + motivo + ";");
+    log.Line(std::string("-").append(motivo).append(";"));
     log.Line("-Arquivo não instalado;");
     return false;
   }
@@ -230,7 +230,7 @@ bool TDataArquivo::ComandoVerificaInstalacaoArquivos() {
     log.Value("Arquivo", arquivo.Nome);
     if (Existe(pasta + NomeBase(arquivo) + ".zip")) {
       extracoes.push_back(arquivo);
-      log.Line("-" + arquivo.Nome + " adicionado à lista de extrações;");
+      log.Line(std::string("-").append(arquivo.Nome).append(" adicionado à lista de extrações;"));
     }
   }
   if (!extracoes.empty()) {

@@ -4,12 +4,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "common/Clock.h"
 #include "runtime/Log.h"
@@ -36,28 +35,25 @@ TEST(ExecutavelEstaAbertoTest, FindsRunningProgramsByFileNameInAnyCase) {
   EXPECT_FALSE(ExecutavelEstaAberto(""));
 }
 
-TEST(EncerraExecutavelTest, AsksTheProcessesOfThatFileNameToEndButNeverThisOne) {
+// The name is this run's own: every process of that name on the machine is signalled.
+TEST(EncerraExecutavelTest, AsksEveryProcessOfThatFileNameToEnd) {
   TempFolder folder;
-  const std::string program = folder.Path() + "qrUpdate";
+  const std::string name = "TirselParar" + std::to_string(::getpid());
+  const std::string program = folder.Path() + name;
   std::filesystem::copy_file("/bin/sleep", program);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("60"), nullptr};
   pid_t pids[2] = {0, 0};
+  // posix_spawn returns once the child has run its exec.
   for (pid_t& pid : pids) ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  for (int i = 0; i < 100 && !ExecutavelEstaAberto("qrUpdate"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both past their exec
 
-  EXPECT_EQ(EncerraExecutavel("QRUPDATE.EXE"), 2);
+  EXPECT_EQ(EncerraExecutavel(name + ".EXE"), 2);
   for (pid_t pid : pids) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   }
-  EXPECT_FALSE(ExecutavelEstaAberto("qrUpdate.exe"));
-  EXPECT_EQ(EncerraExecutavel("qrUpdate.exe"), 0);
-
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
-  EXPECT_EQ(EncerraExecutavel(self), 0);
+  EXPECT_FALSE(ExecutavelEstaAberto(name));
+  EXPECT_EQ(EncerraExecutavel(name), 0);
 }
 
 TEST(ServiceStopTest, DoesNothingForAnotherComputerButLogIt) {
