@@ -217,6 +217,19 @@ TEST_F(ArquivoInstalacaoTest, AnExtractedExeNoNewerThanTheInstalledOneIsDeletedA
                    "DataArquivo.ComandoExecutaInstalacaoArquivo = Sim;", "DataArquivo.ComandoExecutaInstalacaoArquivo;"}));
 }
 
+// Archives made on Windows carry no execution bit: the unpacked file is 0600.
+TEST_F(ArquivoInstalacaoTest, AFirstInstallKeepsTheFilesOwnNameAndMakesItExecutable) {
+  ZipVersionado(Trabalho + "TirselSvcRegistro.zip", {{"TirselSvcRegistro", "1.0.0.1"}});
+
+  bool finalizar = false;
+  ASSERT_TRUE(Instala("TirselSvcRegistro.zip", finalizar)) << ReadFileText(ArquivoLog(Now()));
+
+  EXPECT_EQ(VersaoArquivo(Pasta + "TirselSvcRegistro"), "1.0.0.1");
+  EXPECT_EQ(fs::status(Pasta + "TirselSvcRegistro").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_FALSE(fs::exists(Pasta + "TirselSvcRegistro.exe"));
+  EXPECT_FALSE(fs::exists(Trabalho + "TirselSvcRegistro.old"));
+}
+
 TEST_F(ArquivoInstalacaoTest, RefusalsLeaveTheInstalledFileAsItWas) {
   Versionado(Pasta + "qrMain.exe", "1.0.0.0");
   Versionado(Trabalho + "qrMain.exe", "1.0.0.1");
