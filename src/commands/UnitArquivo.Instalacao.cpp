@@ -1,4 +1,267 @@
 #include "commands/UnitArquivo.Data.h"
 
-bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string&, const std::string&, bool&) { return false; }
-bool TDataArquivo::ComandoVerificaInstalacaoArquivos() { return false; }
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/ZipExtract.h"
+#include "commands/ArquivosGerenciados.h"
+#include "commands/InstalacaoTroca.h"
+#include "common/ComparaVersoes.h"
+#include "common/TextHelpers.h"
+#include "common/Utf8Text.h"
+#include "platform/DetachedProcess.h"
+#include "platform/ProcessList.h"
+#include "runtime/Folders.h"
+#include "runtime/LogLines.h"
+#include "runtime/Versao.h"
+#include "session/UnitDataBase.Utils.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Equipamento.Data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TentativasFechamento = 4;
+
+void Pausa() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
+bool Existe(const std::string& caminho) {
+  std::error_code ec;
+  return fs::exists(caminho, ec);
+}
+
+void Remove(const std::string& caminho) {
+  std::error_code ec;
+  fs::remove(caminho, ec);
+}
+
+bool Renomeia(const std::string& de, const std::string& para) {
+  std::error_code ec;
+  fs::rename(de, para, ec);
+  return !ec;
+}
+
+bool TerminaCom(const std::string& nome, const std::string& extensao) {
+  const std::string maiusculo = UpperCase(nome);
+  return maiusculo.size() > extensao.size() &&
+         maiusculo.compare(maiusculo.size() - extensao.size(), extensao.size(), extensao) == 0;
+}
+
+// "qrUpdate" of "qrUpdate.exe".
+std::string NomeBase(const TArquivoGerenciado& arquivo) { return fs::path(arquivo.Nome).stem().string(); }
+
+// The managed file the running executable is, if it is one.
+bool EmExecucao(const TArquivoGerenciado& arquivo) {
+  const std::optional<TArquivoGerenciado> proprio = ArquivoGerenciado(fs::path(ExecutavelPath()).filename().string());
+  return proprio && proprio->Nome == arquivo.Nome;
+}
+
+// The names in their order with the running program moved last, so that it is replaced
+// only after everything else.
+std::vector<TArquivoGerenciado> ProgramaPorUltimo(const std::vector<TArquivoGerenciado>& arquivos) {
+  std::vector<TArquivoGerenciado> ordem;
+  for (const TArquivoGerenciado& arquivo : arquivos)
+    if (!EmExecucao(arquivo)) ordem.push_back(arquivo);
+  for (const TArquivoGerenciado& arquivo : arquivos)
+    if (EmExecucao(arquivo)) ordem.push_back(arquivo);
+  return ordem;
+}
+
+// Unpacks <work>/<base>.zip and leaves the newer of the unpacked and the previously
+// unpacked executable in the work folder. arquivo becomes the executable's name when it
+// is newer than the installed one. False after the line of a failed step.
+bool ExtraiArquivoZip(const LogScope& log, const TArquivoGerenciado& gerenciado, std::string& arquivo) {
+  const std::string pasta = PastaExecTempDownload();
+  const std::string zip = pasta + arquivo;
+  log.Value("Arquivo de extração", zip);
+
+  const std::string exe = CaminhoGerenciado(pasta, gerenciado.Nome);
+  const std::string old = pasta + NomeBase(gerenciado) + "old" + fs::path(exe).extension().string();
+  const bool haviaAnterior = Existe(exe);
+  if (haviaAnterior) {
+    log.Line("-Renomeia arquivo anterior \"exe\" para \"old.exe\";");
+    if (!Renomeia(exe, old)) {
+      log.Line("-Não foi possível renomear o arquivo de execução baixado anteriormente;");
+      return false;
+    }
+  }
+  log.Line("-Extrai conteudo do arquivo \"zip\";");
+  if (!Existe(zip) || !ExtraiZip(zip, pasta, false)) {
+    // A bad archive must not cost the executable unpacked before.
+    if (haviaAnterior) Renomeia(old, exe);
+    log.Line("-Não foi possível extrair o arquivo baixado;");
+    return false;
+  }
+
+  log.Verifica("Versao do arquivo extraido com versao do arquivo anterior");
+  std::string extraido = CaminhoGerenciado(pasta, gerenciado.Nome);
+  if (ComparaVersoes(VersaoExe(extraido, false), VersaoExe(old, false)) < 0) {
+    log.Line("-Deleta arquivo \"exe\" extraído;");
+    Remove(extraido);
+    log.Line("-Renomeia arquivo anterior \"old.exe\" para \"exe\";");
+    Renomeia(old, exe);
+    extraido = exe;
+  } else {
+    log.Line("-Deleta arquivo \"old.exe\";");
+    Remove(old);
+  }
+
+  const std::string instalado = CaminhoGerenciado(PastaExec(), gerenciado.Nome);
+  log.Value("Versão arquivo extraído", VersaoExe(extraido, true));
+  log.Value("Versão arquivo execucao", VersaoExe(instalado, true));
+  if (ComparaVersoes(VersaoExe(instalado, false), VersaoExe(extraido, false)) < 0) {
+    log.Line("-Versão do arquivo \"exe\" extraído é superior à instalada atualmente. Seguir com instalação;");
+    arquivo = gerenciado.Nome;
+  } else {
+    log.Line("-Versão do arquivo \"exe\" extraído é inferior à instalada atualmente;");
+    log.Line("-Deleta arquivo \"exe\" extraído;");
+    Remove(extraido);
+  }
+  return true;
+}
+
+// The running program cannot replace itself: the installer does it once we have ended.
+bool ExecutaInstalador(const LogScope& log, bool& FFinalizar) {
+  log.Executa("qrInstall");
+  if (ExecutavelEstaAberto("qrInstall.exe")) {
+    log.Line("-qrInstall já em execução;");
+    return false;
+  }
+  const std::string instalador = CaminhoGerenciado(PastaExec(), "qrInstall.exe");
+  std::string erro = instalador + " não encontrado";
+  std::error_code ec;
+  if (!fs::is_regular_file(instalador, ec) || !StartDetached(instalador, {"-2"}, erro)) {
+    log.Line(std::string("-Não foi possível iniciar o qrInstall: ").append(erro).append(";"));
+    return false;
+  }
+  Pausa();
+  FFinalizar = true;
+  return true;
+}
+
+// Up to four polite requests, one second apart, to whatever runs the file.
+void FechaExecutavel(const LogScope& log, const TArquivoGerenciado& gerenciado) {
+  log.Verifica("Fechamento do arquivo à ser substituído");
+  for (int tentativa = 2; tentativa <= TentativasFechamento + 1 && ExecutavelEstaAberto(gerenciado.Nome);
+       ++tentativa) {
+    log.Value("Executável à ser substituído está aberto. Tentativa(s) de fechamento", tentativa);
+    if (gerenciado.Servico.empty())
+      EncerraExecutavel(gerenciado.Nome);
+    else
+      ServiceStop("", gerenciado.Servico);
+    Pausa();
+  }
+}
+
+}  // namespace
+
+bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string& FArquivo, const std::string& FVersao,
+                                                   bool& FFinalizar) {
+  const LogScope log(Name(), "ComandoExecutaInstalacaoArquivo");
+  log.Value("FArquivo", FArquivo);
+  log.Value("FVersao", FVersao);
+  log.Value("FFinalizar", FFinalizar);
+  log.Verifica("Dados arquivo");
+  const std::string nome = fs::path(FArquivo).filename().string();
+  log.Value("Arquivo", nome);
+  const std::optional<TArquivoGerenciado> gerenciado = ArquivoGerenciado(nome);
+  if (!gerenciado) {
+    log.Line("-Arquivo não gerenciado;");
+    return false;
+  }
+
+  log.Verifica("Extração de arquivo ZIP");
+  std::string arquivo = gerenciado->Nome;
+  if (TerminaCom(nome, ".ZIP")) {
+    arquivo = NomeBase(*gerenciado) + ".zip";
+    if (!ExtraiArquivoZip(log, *gerenciado, arquivo)) return false;
+  }
+
+  log.Verifica("Instalação do arquivo EXE");
+  if (!TerminaCom(arquivo, ".EXE")) {
+    log.Result("Sim");
+    return true;
+  }
+
+  log.Value("Diretório de execução", PastaExec());
+  if (EmExecucao(*gerenciado)) return ExecutaInstalador(log, FFinalizar);
+
+  FechaExecutavel(log, *gerenciado);
+  log.Executa("Substituição do arquivo");
+  if (ExecutavelEstaAberto(gerenciado->Nome)) {
+    log.Line("-Não foi possível fechar o executável à ser substituído;");
+    return false;
+  }
+  const std::string pasta = PastaExecTempDownload();
+  const std::string instalado = CaminhoGerenciado(PastaExec(), gerenciado->Nome);
+  const std::string baixado = CaminhoGerenciado(pasta, gerenciado->Nome);
+  log.Value("Executável em execução", std::string("'").append(instalado).append("'"));
+  log.Value("Executável baixado", std::string("'").append(baixado).append("'"));
+  std::string destino, motivo;
+  if (!TrocaExecutavel(instalado, baixado, pasta + NomeBase(*gerenciado) + ".old", destino, motivo)) {
+    log.Line(std::string("-").append(motivo).append(";"));
+    log.Line("-Arquivo não instalado;");
+    return false;
+  }
+  Remove(pasta + NomeBase(*gerenciado) + ".zip");
+  log.Result("Sim");
+  return true;
+}
+
+bool TDataArquivo::ComandoVerificaInstalacaoArquivos() {
+  const LogScope log(Name(), "ComandoVerificaInstalacaoArquivos");
+  const std::string pasta = PastaExecTempDownload();
+  bool finalizar = false;
+  auto instala = [&](const std::vector<TArquivoGerenciado>& lista, const std::string& extensao) {
+    for (const TArquivoGerenciado& arquivo : ProgramaPorUltimo(lista)) {
+      ComandoExecutaInstalacaoArquivo(NomeBase(arquivo) + extensao, "", finalizar);
+      Pausa();
+    }
+  };
+
+  log.Verifica("Extração arquivo(s) .zip");
+  std::vector<TArquivoGerenciado> extracoes;
+  for (const TArquivoGerenciado& arquivo : ArquivosGerenciados()) {
+    log.Value("Arquivo", arquivo.Nome);
+    if (Existe(pasta + NomeBase(arquivo) + ".zip")) {
+      extracoes.push_back(arquivo);
+      log.Line(std::string("-").append(arquivo.Nome).append(" adicionado à lista de extrações;"));
+    }
+  }
+  if (!extracoes.empty()) {
+    log.Line("-Executa extrações necessárias;");
+    instala(extracoes, ".zip");
+  }
+
+  log.Verifica("Instalação arquivo(s) .exe");
+  const bool central = Sessao().Equipamento().EquiptoPC.Servidor;
+  std::vector<TArquivoGerenciado> instalacoes;
+  for (const TArquivoGerenciado& arquivo : ArquivosGerenciados()) {
+    log.Value("Arquivo", arquivo.Nome);
+    const std::string instalado = CaminhoGerenciado(PastaExec(), arquivo.Nome);
+    const std::string baixado = CaminhoGerenciado(pasta, arquivo.Nome);
+    const auto registro = SelectSQL(Sessao().ConDADOS, "SELECT VERSAO FROM SISTEMA_ARQUIVOS WHERE ARQUIVO = :ARQUIVO;",
+                                    {TValue(arquivo.Nome)});
+    const std::string versaoRegistro =
+        registro->IsEmpty() ? std::string() : SomenteDigitos(registro->FieldByName("VERSAO").AsString());
+    log.Value("Versão execução", VersaoExe(instalado, true));
+    log.Value("Versão download", VersaoExe(baixado, true));
+    log.Value("Versão registro", versaoRegistro);
+    const bool maisNova = ComparaVersoes(VersaoExe(baixado, false), VersaoExe(instalado, false)) > 0;
+    if (maisNova && (central || ComparaVersoes(versaoRegistro, VersaoExe(baixado, true)) == 0)) {
+      log.Line("-Adicionado à lista de instalações necessárias;");
+      instalacoes.push_back(arquivo);
+    }
+  }
+  if (!instalacoes.empty()) {
+    log.Line("-Executa instalações necessárias;");
+    instala(instalacoes, ".exe");
+  }
+  log.Result("Sim");
+  return true;
+}

@@ -1,5 +1,9 @@
 #include "platform/ProcessList.h"
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -53,9 +57,10 @@ bool IsLocalComputer(const std::string& computador) {
   return upper.empty() || upper == "." || upper == "LOCALHOST" || upper == UpperCase(NomeMaquina());
 }
 
-}  // namespace
-
-bool ExecutavelEstaAberto(const std::string& nome) {
+// Calls visit for every running process whose executable has that file name, with or
+// without ".exe", until it returns false. fromComm says the name was the command name.
+template <typename Visit>
+void ForEachProcessNamed(const std::string& nome, Visit visit) {
   std::string wanted = UpperCase(fs::path(nome).filename().string());
   std::string withoutExe;
   if (wanted.size() > 4 && wanted.compare(wanted.size() - 4, 4, ".EXE") == 0)
@@ -68,9 +73,30 @@ bool ExecutavelEstaAberto(const std::string& nome) {
       continue;
     bool fromComm = false;
     const std::string name = ProcessName(entry.path(), fromComm);
-    if (SameName(name, fromComm, wanted) || SameName(name, fromComm, withoutExe)) return true;
+    if (SameName(name, fromComm, wanted) || SameName(name, fromComm, withoutExe))
+      if (!visit(static_cast<pid_t>(std::stol(pid)), fromComm)) return;
   }
-  return false;
+}
+
+}  // namespace
+
+bool ExecutavelEstaAberto(const std::string& nome) {
+  bool found = false;
+  ForEachProcessNamed(nome, [&](pid_t, bool) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+int EncerraExecutavel(const std::string& nome) {
+  int signalled = 0;
+  const pid_t self = ::getpid();
+  ForEachProcessNamed(nome, [&](pid_t pid, bool fromComm) {
+    if (pid != self && !fromComm && ::kill(pid, SIGTERM) == 0) ++signalled;
+    return true;
+  });
+  return signalled;
 }
 
 void ServiceStop(const std::string& computador, const std::string& servico) {

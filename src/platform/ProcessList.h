@@ -9,6 +9,12 @@
 // of the desktop builds also matches the same name without it.
 bool ExecutavelEstaAberto(const std::string& nome);
 
+// Asks every process that ExecutavelEstaAberto would see for that name to end (SIGTERM)
+// and returns at once with the number of processes signalled; waiting for them to go is
+// the caller's. This process is never among them, nor a process known only by its
+// command name (another user's, which could not be signalled anyway).
+int EncerraExecutavel(const std::string& nome);
+
 // Asks systemd to stop the service ("systemctl stop <servico>") and waits for the answer;
 // nothing is reported back, failures are logged. Only this computer is served (computador
 // empty, its host name, "localhost" or "."); for another one a line is logged and nothing done.
