@@ -4,18 +4,16 @@
 #include "commands/DownloadPasta.h"
 #include "commands/UnitArquivo.Data.h"
 #include "common/AssinaturaArquivo.h"
-#include "common/FileHelpers.h"
 #include "common/Utf8Text.h"
 #include "platform/HttpDownload.h"
 #include "runtime/Folders.h"
 #include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
-#include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 
 namespace {
 
-// The transfer's limit, as the polling of the original component allowed.
+// A download may take five minutes at most, the wait the task thread allows it.
 constexpr long LimiteDownloadMs = 300000;
 
 // Plain http only to a host the operator listed (";" or "," between names).

@@ -25,7 +25,7 @@ bool Openssl(const std::vector<std::string>& arguments) {
   return RunProcess(request).Succeeded();
 }
 
-// Signing keys of the maker, made as the README tells a maker to make them.
+// Signing keys of the maker, made with the openssl commands a maker uses.
 class Chaves {
  public:
   Chaves() {
