@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""A stand-in file server for tests: serves the files of <dir>/files over HTTP, or HTTPS
+with --cert and --key.
+
+GET and HEAD of /<name> answer the file (200 with its Content-Length) or 404. Every
+request is appended to <dir>/requests.jsonl as {"method", "path"}.
+
+How to answer is read from <dir>/control.json at each request, {"mode": "drop"}:
+"normal" (the default), "drop" (headers and half of the body are sent, then the
+connection is closed), "stall" (headers and half of the body, then nothing for "seconds",
+default 600). "only" (a list of paths) restricts the mode to those paths; others are
+answered normally.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+LOCK = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "FileStub/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def control(self):
+        try:
+            with open(os.path.join(self.server.store, "control.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def do_GET(self):
+        with LOCK:
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps({"method": self.command, "path": self.path}) + "\n")
+        name = urllib.parse.unquote(self.path.split("?", 1)[0]).lstrip("/")
+        files = os.path.realpath(os.path.join(self.server.store, "files"))
+        path = os.path.realpath(os.path.join(files, name))
+        if not name or not path.startswith(files + os.sep) or not os.path.isfile(path):
+            body = b"nao encontrado"
+            self.send_response(404)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        control = self.control()
+        mode = control.get("mode", "normal")
+        if "only" in control and self.path not in control["only"]:
+            mode = "normal"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        if mode in ("drop", "stall"):
+            self.wfile.write(data[:len(data) // 2])
+            self.wfile.flush()
+            if mode == "stall":
+                time.sleep(float(control.get("seconds", 600)))
+            self.close_connection = True
+            return
+        self.wfile.write(data)
+
+    do_HEAD = do_GET
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+    os.makedirs(os.path.join(args.dir, "files"), exist_ok=True)
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.store = args.dir
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(port))
+        os.replace(args.port_file + ".tmp", args.port_file)
+    print("filestub on 127.0.0.1:%d serving %s" % (port, args.dir), flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
