@@ -119,6 +119,7 @@ TEST_F(ArquivoVerificaTest, VersionsCompareFieldByFieldAndOnlyANewerOneIsQueued)
     const char* oferecida;
     bool baixa;
     const char* nome = "TirselSvcBackup.exe";  // as it lies in the program folder
+    bool numero = false;                       // the answer's Versao as a JSON number
   };
   const Caso casos[] = {
       {"2.0.0.0", "2.0.0.0", false},
@@ -128,6 +129,8 @@ TEST_F(ArquivoVerificaTest, VersionsCompareFieldByFieldAndOnlyANewerOneIsQueued)
       // Digits only on one side: both compare as the numbers of their digits.
       {"1.0.0.1", "1001", false},
       {"1.0.0.1", "1002", true},
+      {"1.0.0.1", "1001", false, "TirselSvcBackup.exe", true},
+      {"1.0.0.1", "1002", true, "TirselSvcBackup.exe", true},
       {nullptr, "1.0.0.0", true},
       {"3.0.0.0", "", false},
       // Our Linux builds lie without ".exe".
@@ -135,12 +138,14 @@ TEST_F(ArquivoVerificaTest, VersionsCompareFieldByFieldAndOnlyANewerOneIsQueued)
       {"1.0.0.0", "2.0.0.0", true, "TirselSvcBackup"},
   };
   for (const Caso& c : casos) {
-    const std::string rotulo = std::string(c.instalada ? c.instalada : "none") + " vs " + c.oferecida + " " + c.nome;
+    std::string rotulo = c.instalada ? c.instalada : "none";
+    rotulo.append(" vs ").append(c.oferecida).append(" ").append(c.nome).append(c.numero ? " (number)" : "");
     Limpa();
     std::filesystem::remove(Program.Path() + "TirselSvcBackup.exe");
     std::filesystem::remove(Program.Path() + "TirselSvcBackup");
     if (c.instalada) Instalado(c.nome, c.instalada);
-    Stub.Answer(Oferta("TirselSvcBackup.exe", c.oferecida));
+    Stub.Answer(c.numero ? std::string(R"({"Arquivo": "TirselSvcBackup.exe", "Versao": )").append(c.oferecida).append("}")
+                         : Oferta("TirselSvcBackup.exe", c.oferecida));
 
     EXPECT_TRUE(Verifica("TirselSvcBackup.exe")) << rotulo;
     EXPECT_EQ(Downloads().size(), c.baixa ? 2u : 0u) << rotulo;
