@@ -14,6 +14,7 @@
 #include "Version.h"
 #include "common/UniqueFd.h"
 #include "runtime/Folders.h"
+#include "runtime/VersaoPE.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ std::string VersaoArquivo(const std::string& arquivo) {
     kept = std::min(overlap, data.size());
     std::copy(data.end() - static_cast<std::ptrdiff_t>(kept), data.end(), buffer.begin());
   }
+  // The product family's Windows programs carry their version in a version resource.
+  if (version.empty()) version = VersaoPE(arquivo);
   return version;
 }
 

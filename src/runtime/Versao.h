@@ -10,7 +10,8 @@
 // (any function of this header will do).
 const char* VersaoCompilada();
 
-// The file's version as "%d.%d.%d.%d"; empty when the file carries none or cannot be read.
+// The file's version as "%d.%d.%d.%d": our marker, else the version resource of a Windows
+// executable (VersaoPE.h); empty when the file carries neither or cannot be read.
 std::string VersaoArquivo(const std::string& arquivo);
 
 // VersaoArquivo of an existing file (empty for a missing one); with somenteDigitos every

@@ -8,6 +8,10 @@ WebApiStub::WebApiStub(const std::string& key) : PythonStub("webapistub/webapist
 
 void WebApiStub::Mode(const std::string& mode) const { WriteControl(nlohmann::json{{"mode", mode}}.dump()); }
 
+void WebApiStub::Answer(const std::string& conteudo, const std::string& mode) const {
+  WriteControl(nlohmann::json{{"mode", mode}, {"conteudo", conteudo}}.dump());
+}
+
 std::vector<WebApiStub::Request> WebApiStub::Requests() const {
   std::vector<Request> requests;
   std::ifstream in(Dir() + "requests.jsonl");

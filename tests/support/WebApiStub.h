@@ -15,6 +15,9 @@ class WebApiStub : public PythonStub {
   // "006", "007", "008" (the reply object with that Codigo), "texto" (a 2xx body that is
   // not JSON), "erro500", "queda" (the connection is closed unanswered); until changed.
   void Mode(const std::string& mode) const;
+  // The same, with the reply object's Conteudo set to this text instead of the request's
+  // deciphered content, which it echoes otherwise.
+  void Answer(const std::string& conteudo, const std::string& mode = "006") const;
 
   struct Request {
     std::string Method;

@@ -9,7 +9,9 @@ with a text "Conteudo"), that content deciphered with the content key.
 How to answer is read from <dir>/control.json at each request, {"mode": "006"}: "006",
 "007" or "008" (200 with the reply object: Codigo, Mensagem, Conteudo, IdwRequisicao),
 "texto" (200 with a body that is not JSON), "erro500" (500 with a text body), "queda"
-(the connection is closed unanswered). Without a control file the mode is "006".
+(the connection is closed unanswered). Without a control file the mode is "006". The
+reply object's Conteudo echoes the request's deciphered content, unless the control file
+gives the text to answer with instead: {"mode": "006", "conteudo": "{\"Arquivo\": ...}"}.
 """
 
 import argparse
@@ -53,12 +55,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def mode(self):
+    def control(self):
         try:
             with open(os.path.join(self.server.store, "control.json")) as f:
-                return json.load(f).get("mode", "006")
+                control = json.load(f)
+                return control if isinstance(control, dict) else {}
         except (OSError, ValueError):
-            return "006"
+            return {}
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -81,7 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
                 f.write(json.dumps(entry) + "\n")
-        mode = self.mode()
+        control = self.control()
+        mode = control.get("mode", "006")
         if mode == "queda":
             self.close_connection = True
             self.connection.shutdown(2)
@@ -91,6 +95,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode == "texto":
             self.reply(200, "Servidor em manutenção".encode(), "text/plain; charset=utf-8")
         else:
+            if isinstance(control.get("conteudo"), str):
+                conteudo = control["conteudo"]
             answer = {"Codigo": mode, "Mensagem": MESSAGES.get(mode, ""), "Conteudo": conteudo or "",
                       "IdwRequisicao": 9000 + n}
             self.reply(200, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
