@@ -7,10 +7,13 @@
 #include <filesystem>
 
 #include "commands/ArquivosGerenciados.h"
+#include "common/AssinaturaArquivo.h"
 #include "common/AtomicFile.h"
 #include "common/UniqueFd.h"
 #include "runtime/Folders.h"
 #include "runtime/LogLines.h"
+#include "session/UnitSession.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
 
 std::string DownloadTrocaExtensao(const std::string& nome, const std::string& extensao) {
   return std::filesystem::path(nome).replace_extension(extensao).string();
@@ -58,4 +61,29 @@ bool DownloadNomeGerenciado(const LogScope& log, const std::string& FArquivo, st
   if (ArquivoGerenciado(nome)) return true;
   log.Value("Arquivo não gerenciado", FArquivo);
   return false;
+}
+
+std::string DownloadCaminhoConfigurado(const std::string& valor) {
+  if (valor.empty() || valor.front() == '/') return valor;
+  return PastaExec() + valor;
+}
+
+std::string DownloadChavePublica(TDataSession& sessao) {
+  return DownloadCaminhoConfigurado(sessao.Parametros().Parametro("DownloadChavePublica", "").AsString());
+}
+
+bool DownloadConfereAssinaturaLocal(const LogScope& log, TDataSession& sessao, const std::string& arquivo) {
+  const std::string chave = DownloadChavePublica(sessao);
+  if (chave.empty()) return true;
+  log.Verifica("Assinatura do arquivo");
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(arquivo + ".sig", erro)) {
+    log.Value("Assinatura não encontrada", arquivo + ".sig");
+    return false;
+  }
+  if (const Result r = VerificaAssinaturaArquivo(chave, arquivo, arquivo + ".sig"); !r) {
+    log.Value("Assinatura inválida", r.Message());
+    return false;
+  }
+  return true;
 }

@@ -5,6 +5,7 @@
 #include "common/Result.h"
 
 class LogScope;
+class TDataSession;
 
 // The work-folder steps every way of fetching a file shares, with their log lines.
 
@@ -27,3 +28,16 @@ Result DownloadCopiaArquivo(const std::string& origem, const std::string& destin
 // The file name of FArquivo (any folder dropped) when it denotes a managed file; false
 // after "-Arquivo não gerenciado = <FArquivo>;" otherwise.
 bool DownloadNomeGerenciado(const LogScope& log, const std::string& FArquivo, std::string& nome);
+
+// A file named by a setting: absolute as given, else relative to the program folder.
+std::string DownloadCaminhoConfigurado(const std::string& valor);
+
+// The signing key's file named by the parameter "DownloadChavePublica" (a path relative to
+// the program folder, or absolute); empty when none is configured.
+std::string DownloadChavePublica(TDataSession& sessao);
+
+// With a signing key configured, a file taken from a folder (the central computer's share,
+// the user's downloads) needs its detached signature "<arquivo>.sig" beside it, as an HTTP
+// download does; false after its line when it is missing or does not match. True without
+// a key.
+bool DownloadConfereAssinaturaLocal(const LogScope& log, TDataSession& sessao, const std::string& arquivo);

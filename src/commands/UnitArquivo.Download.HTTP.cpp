@@ -27,11 +27,6 @@ bool HttpPermitido(const std::string& lista, const std::string& host) {
   return false;
 }
 
-std::string CaminhoConfigurado(const std::string& valor) {
-  if (valor.empty() || valor.front() == '/') return valor;
-  return PastaExec() + valor;
-}
-
 }  // namespace
 
 bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::string& FCaminho) {
@@ -68,7 +63,7 @@ bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::s
     log.Value("Endereço não permitido", url);
     return false;
   }
-  const std::string chave = CaminhoConfigurado(parametros.Parametro("DownloadChavePublica", "").AsString());
+  const std::string chave = DownloadChavePublica(Sessao());
 
   log.Executa("Download do arquivo");
   FDownloadOK = false;
@@ -76,7 +71,7 @@ bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::s
   HttpDownloadRequest pedido;
   pedido.Url = url;
   pedido.Destination = pasta + zip;
-  pedido.CaFile = CaminhoConfigurado(parametros.Parametro("DownloadCertificadoCA", "").AsString());
+  pedido.CaFile = DownloadCaminhoConfigurado(parametros.Parametro("DownloadCertificadoCA", "").AsString());
   pedido.AllowPlainHttp = esquema == "http";
   pedido.TotalTimeoutMs = LimiteDownloadMs;
   log.Step("Aguarda", "Termino do download");

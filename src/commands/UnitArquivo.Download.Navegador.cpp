@@ -45,6 +45,7 @@ bool TDataArquivo::DownloadArquivoNavegador(const std::string& FArquivo, const s
     return false;
   }
   log.Value("Arquivo download anterior existente", anterior);
+  if (!DownloadConfereAssinaturaLocal(log, Sessao(), anterior)) return false;
   log.Prepara("Arquivo para pasta de instalação do sistema");
   const std::string destino =
       pasta + DownloadTrocaExtensao(nome, std::filesystem::path(esperado).extension().string());

@@ -51,6 +51,7 @@ bool TDataArquivo::DownloadArquivoRede(const std::string& FArquivo, const std::s
     return false;
   }
 
+  if (!DownloadConfereAssinaturaLocal(log, Sessao(), origem)) return false;
   std::string destino;
   if (!DownloadPreparaPastaDestino(log, destino)) return false;
   if (!DownloadRotacionaZip(log, destino, nome)) return false;

@@ -91,7 +91,7 @@ class ArquivoDownloadTest : public SessionFixture {
   std::size_t FMark = 0;
 };
 
-TEST_F(ArquivoDownloadTest, TheShareIsCopiedLeavingItIntactAndTheInstallationIsQueued) {
+TEST_F(ArquivoDownloadTest, TheShareIsCopiedLeavingItIntactAndInstalledAtOnce) {
   WriteFileText(Share.Path() + "qrMain.exe", "novo");
   std::filesystem::create_directories(Work);
   WriteFileText(Work + "qrMain.zip", "anterior");
@@ -101,13 +101,12 @@ TEST_F(ArquivoDownloadTest, TheShareIsCopiedLeavingItIntactAndTheInstallationIsQ
   EXPECT_TRUE(arquivo.ComandoExecutaDownloadArquivo("qrMain.exe", "", {})) << Log();
 
   EXPECT_EQ(ReadFileText(Share.Path() + "qrMain.exe"), "novo");
-  EXPECT_EQ(ReadFileText(Work + "qrMain.exe"), "novo");
+  EXPECT_EQ(ReadFileText(Program.Path() + "qrMain.exe"), "novo");
   EXPECT_EQ(ReadFileText(Work + "qrMain.zip.old"), "anterior");
   EXPECT_FALSE(std::filesystem::exists(Work + "qrMain.zip"));
   EXPECT_EQ(arquivo.FDownloadFile, Work + "qrMain.exe");
-  // The installation on this branch answers false, so the row waits for the next pass.
-  EXPECT_EQ(Agendados(), (Rows{{"cmdArquivoInstalar", "tagUnico", Equipamento(), "ARQUIVO", "qrMain.exe"},
-                               {"cmdArquivoInstalar", "tagUnico", Equipamento(), "VERSAO", ""}}));
+  // Installed at once: no installation row waits for a later pass.
+  EXPECT_TRUE(Agendados().empty());
   const Lines esperadas = {"DataArquivo.DownloadArquivoRede:",
                            "-Verifica: Equipamento;",
                            "-Verifica: Arquivo informado;",
@@ -130,7 +129,7 @@ TEST_F(ArquivoDownloadTest, TheShareIsCopiedLeavingItIntactAndTheInstallationIsQ
                    "-Verifica: Modo de download;", "-FModoDownload = DowModRede;", "-Executa: Download do arquivo;"}));
   EXPECT_EQ(Lines(lines.begin() + 6, lines.begin() + 6 + esperadas.size()), esperadas);
   EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
-            (Lines{"-Verifica: Instalação do arquivo baixado;", "-Verifica: Agendamento de instalação do arquivo baixado;",
+            (Lines{"DataArquivo.ComandoExecutaInstalacaoArquivo;", "-Arquivo instalado;",
                    "DataArquivo.ComandoExecutaDownloadArquivo = Sim;", "DataArquivo.ComandoExecutaDownloadArquivo;"}));
 }
 
@@ -155,6 +154,37 @@ TEST_F(ArquivoDownloadTest, TheNetworkFetchRefusesTheCentralComputerAMissingFile
     EXPECT_EQ(arquivo.FDownloadFile, "");
   }
   EXPECT_FALSE(std::filesystem::exists(Work + "qrMain.exe"));
+}
+
+// With a key configured, a file on the share needs its matching signature beside it too.
+TEST_F(ArquivoDownloadTest, WithAKeyTheShareCopyNeedsItsSignatureBesideIt) {
+  Chaves chaves;
+  ASSERT_TRUE(chaves.Ok());
+  WriteFileText(Share.Path() + "qrMain.exe", "novo");
+  ASSERT_TRUE(Session.Parametros().GravaParametro("DownloadChavePublica", chaves.Publica("ed")));
+  struct Case {
+    const char* nome;
+    std::string assinatura;  // empty: no .sig beside the file
+    bool aceito;
+    std::string linha;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", false, "-Assinatura não encontrada = " + Share.Path() + "qrMain.exe.sig;"},
+      {"another file's", chaves.Assina("ed", "velho"), false, "-Assinatura inválida = "},
+      {"matching", chaves.Assina("ed", "novo"), true, "-Arquivo baixado: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove(Share.Path() + "qrMain.exe.sig");
+    if (!c.assinatura.empty()) WriteFileText(Share.Path() + "qrMain.exe.sig", c.assinatura);
+    Marca();
+    TDataArquivo arquivo(nullptr, &Session);
+    EXPECT_EQ(arquivo.DownloadArquivoRede("qrMain.exe", ""), c.aceito) << Log();
+    const Lines lines = LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(c.linha, 0) == 0; }))
+        << Log();
+    EXPECT_EQ(std::filesystem::exists(Work + "qrMain.exe"), c.aceito);
+  }
 }
 
 // With a key configured, only a file whose signature beside it matches is accepted; the
