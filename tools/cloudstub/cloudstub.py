@@ -24,7 +24,6 @@ apply to them: "slow" reads the body at "rate" bytes a second (default 1000000) 
 answers as usual, "stall" reads the first MiB and then no more.
 """
 
-import argparse
 import base64
 import hashlib
 import http.server
@@ -32,12 +31,14 @@ import json
 import os
 import re
 import shutil
-import socketserver
 import subprocess
 import sys
 import threading
 import time
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
 GROUP = "TDataServerMethods.EventosBackup"
 EVENT = "EnviaBackupNuvemParticionado"
@@ -387,29 +388,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         os.replace(os.path.join(folder, "DADOS.FBK.partial"), os.path.join(folder, "DADOS.FBK"))
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
+    parser = stubserver.arguments(__doc__.splitlines()[0])
     parser.add_argument("--user", default="Tirsel")
     parser.add_argument("--password", default="Quavix4816")
     args = parser.parse_args()
-    os.makedirs(args.dir, exist_ok=True)
-    server = Server(("127.0.0.1", args.port), Handler)
-    server.store, server.user, server.password = args.dir, args.user, args.password
-    port = server.server_address[1]
-    if args.port_file:
-        with open(args.port_file + ".tmp", "w") as f:
-            f.write(str(port))
-        os.replace(args.port_file + ".tmp", args.port_file)
-    print("cloudstub on 127.0.0.1:%d, storing in %s" % (port, args.dir), flush=True)
-    server.serve_forever()
+    server = stubserver.listen(args, Handler)
+    server.user, server.password = args.user, args.password
+    stubserver.serve(server, args, "cloudstub storing in %s" % args.dir)
 
 
 if __name__ == "__main__":

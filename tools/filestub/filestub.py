@@ -12,16 +12,17 @@ default 600). "only" (a list of paths) restricts the mode to those paths; others
 answered normally.
 """
 
-import argparse
 import http.server
 import json
 import os
-import socketserver
 import ssl
 import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
 LOCK = threading.Lock()
 
@@ -79,33 +80,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_HEAD = do_GET
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
+    parser = stubserver.arguments(__doc__.splitlines()[0])
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "files"), exist_ok=True)
-    server = Server(("127.0.0.1", args.port), Handler)
-    server.store = args.dir
+    server = stubserver.listen(args, Handler)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
-    port = server.server_address[1]
-    if args.port_file:
-        with open(args.port_file + ".tmp", "w") as f:
-            f.write(str(port))
-        os.replace(args.port_file + ".tmp", args.port_file)
-    print("filestub on 127.0.0.1:%d serving %s" % (port, args.dir), flush=True)
-    server.serve_forever()
+    stubserver.serve(server, args, "filestub serving %s" % args.dir)
 
 
 if __name__ == "__main__":

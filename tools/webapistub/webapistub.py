@@ -14,13 +14,14 @@ reply object's Conteudo echoes the request's deciphered content, unless the cont
 gives the text to answer with instead: {"mode": "006", "conteudo": "{\"Arquivo\": ...}"}.
 """
 
-import argparse
 import http.server
 import json
 import os
-import socketserver
 import sys
 import threading
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
 LOCK = threading.Lock()
 MESSAGES = {"006": "Comando executado", "007": "Comando não executado: token não reconhecido",
@@ -112,28 +113,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = do_HEAD = do_OPTIONS = do_TRACE = handle_any
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
+    parser = stubserver.arguments(__doc__.splitlines()[0])
     parser.add_argument("--key", default="quavix4816")
     args = parser.parse_args()
-    os.makedirs(args.dir, exist_ok=True)
-    server = Server(("127.0.0.1", args.port), Handler)
-    server.store, server.key, server.count = args.dir, args.key, 0
-    port = server.server_address[1]
-    if args.port_file:
-        with open(args.port_file + ".tmp", "w") as f:
-            f.write(str(port))
-        os.replace(args.port_file + ".tmp", args.port_file)
-    print("webapistub on 127.0.0.1:%d, recording in %s" % (port, args.dir), flush=True)
-    server.serve_forever()
+    server = stubserver.listen(args, Handler)
+    server.key, server.count = args.key, 0
+    stubserver.serve(server, args, "webapistub recording in %s" % args.dir)
 
 
 if __name__ == "__main__":
