@@ -7,6 +7,7 @@
 #include "backup/UnitBackup.Data.h"
 #include "common/DateTime.h"
 #include "common/EmailValidator.h"
+#include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
 #include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
@@ -14,8 +15,6 @@
 #include "session/UnitSession.Parametro.Data.h"
 
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The first value of the statement's first column; empty without a row.
 std::string PrimeiroValor(TConnection& conexao, const std::string& sql) {

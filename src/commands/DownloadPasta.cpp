@@ -63,6 +63,15 @@ bool DownloadNomeGerenciado(const LogScope& log, const std::string& FArquivo, st
   return false;
 }
 
+bool DownloadArquivoInformado(const LogScope& log, const std::string& FArquivo, std::string& nome) {
+  log.Verifica("Arquivo informado");
+  if (FArquivo.empty()) {
+    log.Line("-Arquivo não informado;");
+    return false;
+  }
+  return DownloadNomeGerenciado(log, FArquivo, nome);
+}
+
 std::string DownloadCaminhoConfigurado(const std::string& valor) {
   if (valor.empty() || valor.front() == '/') return valor;
   return PastaExec() + valor;

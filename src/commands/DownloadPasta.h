@@ -25,6 +25,10 @@ bool DownloadRotacionaZip(const LogScope& log, const std::string& pasta, const s
 // the source is left as it is.
 Result DownloadCopiaArquivo(const std::string& origem, const std::string& destino);
 
+// "-Verifica: Arquivo informado;": FArquivo must be given ("-Arquivo não informado;") and
+// name a managed file (DownloadNomeGerenciado); false after the line otherwise.
+bool DownloadArquivoInformado(const LogScope& log, const std::string& FArquivo, std::string& nome);
+
 // The file name of FArquivo (any folder dropped) when it denotes a managed file; false
 // after "-Arquivo não gerenciado = <FArquivo>;" otherwise.
 bool DownloadNomeGerenciado(const LogScope& log, const std::string& FArquivo, std::string& nome);

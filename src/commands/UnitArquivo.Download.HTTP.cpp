@@ -32,13 +32,8 @@ bool HttpPermitido(const std::string& lista, const std::string& host) {
 bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::string& FCaminho) {
   const LogScope log(Name(), "DownloadArquivoHTTP");
   TDataSessionParametro& parametros = Sessao().Parametros();
-  log.Verifica("Arquivo informado");
-  if (FArquivo.empty()) {
-    log.Line("-Arquivo não informado;");
-    return false;
-  }
   std::string nome;
-  if (!DownloadNomeGerenciado(log, FArquivo, nome)) return false;
+  if (!DownloadArquivoInformado(log, FArquivo, nome)) return false;
   const std::string zip = DownloadTrocaExtensao(nome, ".zip");
 
   log.Verifica("Caminho informado");

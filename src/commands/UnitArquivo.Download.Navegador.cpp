@@ -10,13 +10,8 @@
 // into the download folder is taken over.
 bool TDataArquivo::DownloadArquivoNavegador(const std::string& FArquivo, const std::string& FCaminho) {
   const LogScope log(Name(), "DownloadArquivoNavegador");
-  log.Verifica("Arquivo informado");
-  if (FArquivo.empty()) {
-    log.Line("-Arquivo não informado;");
-    return false;
-  }
   std::string nome;
-  if (!DownloadNomeGerenciado(log, FArquivo, nome)) return false;
+  if (!DownloadArquivoInformado(log, FArquivo, nome)) return false;
   log.Verifica("Caminho informado");
   if (FCaminho.empty()) {
     log.Line("-Caminho não informado;");

@@ -29,13 +29,8 @@ bool TDataArquivo::DownloadArquivoRede(const std::string& FArquivo, const std::s
     log.Line("-Equipamento central;");
     return false;
   }
-  log.Verifica("Arquivo informado");
-  if (FArquivo.empty()) {
-    log.Line("-Arquivo não informado;");
-    return false;
-  }
   std::string nome;
-  if (!DownloadNomeGerenciado(log, FArquivo, nome)) return false;
+  if (!DownloadArquivoInformado(log, FArquivo, nome)) return false;
 
   log.Verifica("Caminho informado");
   std::string pasta = PastaCompartilhada(FCaminho);

@@ -14,14 +14,6 @@
 
 namespace {
 
-bool Branco(const std::string& texto) { return texto.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-std::string SemQuebras(std::string texto) {
-  for (std::size_t pos = texto.find("\r\n"); pos != std::string::npos; pos = texto.find("\r\n", pos))
-    texto.erase(pos, 2);
-  return texto;
-}
-
 std::string LinhaErro(const std::string& mensagem) {
   std::string linha = "-Erro: ";
   return linha.append(mensagem).append(";");
@@ -57,7 +49,7 @@ bool TDataTirselID::EnviaComando(ApiWeb::TComando FComando, const std::string& F
     apiWeb.URL = ApiWebURLBase(sessao);
     apiWeb.Comando = FComando;
     apiWeb.Conteudo = FConteudo;
-    if (Branco(apiWeb.URL)) {
+    if (Blank(apiWeb.URL)) {
       log.Line("-Endereço da API web não configurado (parâmetro ApiWebURL);");
       return false;
     }
@@ -96,7 +88,7 @@ bool TDataTirselID::ApiWebClientHttpTransmiteRequisicao(TApiWeb& FApiWeb, const 
     TConnection& dados = Sessao().ConDADOS;
     const std::int64_t idc = NovoID(dados, "GEN_ID_WEBREQUISICAO", 1);
     const std::string conteudo = EnvelopeComIdentificador(FBody, idc);
-    const std::string corpo = SemQuebras(conteudo);
+    const std::string corpo = SemQuebrasCrLf(conteudo);
 
     log.Registra("Dados da requisição");
     log.Value("Idc da requisição", idc);
@@ -155,7 +147,7 @@ bool TDataTirselID::ApiWebClientHttpRecebeResposta(TApiWeb& FApiWeb, const HttpR
     }
 
     log.Line("-Exibe: Mensagem de retorno do servidor;");
-    if (Branco(FApiWeb.Retorno.Codigo)) {
+    if (Blank(FApiWeb.Retorno.Codigo)) {
       log.Line("-Resposta não informada;");
       return resultado;
     }

@@ -118,3 +118,10 @@ std::string SomenteDigitos(const std::string& text) {
     if (c >= '0' && c <= '9') digits.push_back(c);
   return digits;
 }
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string SemQuebrasCrLf(std::string text) {
+  for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) text.erase(pos, 2);
+  return text;
+}

@@ -19,6 +19,12 @@ std::string NomeFormatado(const std::string& name);
 
 std::string BoolToSimNao(bool value);  // "Sim" / "Não"
 
+// Whether the text holds nothing but blanks, tabs and line breaks (empty text included).
+bool Blank(const std::string& text);
+
+// The text with every CR LF pair removed (a lone CR or LF stays).
+std::string SemQuebrasCrLf(std::string text);
+
 // The text's ASCII digits, in order ("12.345.678/0001-90" -> "12345678000190").
 std::string SomenteDigitos(const std::string& text);
 std::string IntToSimNao(int value);    // 0 "Não", 1 "Sim", any other value ""

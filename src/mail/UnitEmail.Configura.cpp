@@ -16,8 +16,6 @@
 
 namespace {
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 bool TextAsBool(const std::string& text) {
   return text == "1" || text == "True" || text == "true" || text == "TRUE" || text == "S" || text == "Sim";
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 TSmtpClient Cliente(const TMailSettings& mail) {
   TSmtpClient client(mail.Account);
   client.Attempts = 3;

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 // True when every non-blank line of the text holds only valid addresses.
 bool LinhasValidas(const std::string& text) {
   for (const std::string& linha : SplitStringAux("\n", text, 0)) {

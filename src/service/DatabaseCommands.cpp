@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Paths.h"
+#include "common/TextHelpers.h"
 #include "common/Utf8Text.h"
 #include "runtime/Folders.h"
 #include "mail/UnitEmail.Data.h"
@@ -24,8 +25,6 @@
 namespace {
 
 using Parametros = std::vector<std::pair<std::string, std::string>>;
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::string Mostrado(const std::string& nome, const std::string& valor) {
   return ParametroSecreto(nome) ? "***" : valor;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
 #include "runtime/Folders.h"
 #include "session/UnitSession.Data.h"
@@ -14,8 +15,6 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::uintmax_t TamanhoPasta(const std::string& pasta) {
   std::uintmax_t total = 0;

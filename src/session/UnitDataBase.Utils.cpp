@@ -3,13 +3,12 @@
 #include <cctype>
 #include <exception>
 
+#include "common/TextHelpers.h"
 #include "runtime/Log.h"
 #include "session/db/EDatabaseError.h"
 #include "session/db/SqlMarkers.h"
 
 namespace {
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 bool IsIdentifier(const std::string& name) {
   if (name.empty()) return false;

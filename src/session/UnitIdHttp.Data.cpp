@@ -3,18 +3,11 @@
 #include <exception>
 #include <stdexcept>
 
+#include "common/TextHelpers.h"
 #include "runtime/LogLines.h"
 #include "session/UnitDataBase.Utils.h"
 
 namespace {
-
-bool Branco(const std::string& texto) { return texto.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-std::string SemQuebras(std::string texto) {
-  for (std::size_t pos = texto.find("\r\n"); pos != std::string::npos; pos = texto.find("\r\n", pos))
-    texto.erase(pos, 2);
-  return texto;
-}
 
 std::string Mascarado(std::string texto, const std::vector<std::string>& segredos) {
   for (const std::string& segredo : segredos) {
@@ -80,14 +73,14 @@ bool TDataHttp::RequisicaoHTTP(HttpRequest& FIdHTTP, const std::string& FURL, TA
     log.Value("FMethod", HttpMethodToString(FMethod));
     log.Value("FApi", ApiToString(FApi));
     log.Prepara("Corpo da requisição");
-    const std::string corpo = SemQuebras(FBody);
+    const std::string corpo = SemQuebrasCrLf(FBody);
 
     FIdUltimaRequisicao = static_cast<int>(NovoID(FDados, "GEN_ID_APIREQUISICAO", 1));
     log.Value("Id. da requisição", FIdUltimaRequisicao);
     UpdateSQL(FDados, "INSERT INTO API_REQUISICAO (ID_APIREQUISICAO, API, METODO, URL) VALUES "
                       "(:ID_APIREQUISICAO, :API, :METODO, :URL)",
               {FIdUltimaRequisicao, static_cast<int>(FApi), static_cast<int>(FMethod), FURL});
-    if (!Branco(FBody))
+    if (!Blank(FBody))
       UpdateSQL(FDados, "INSERT INTO API_REQUISICAO_CORPO (ID_APIREQUISICAO, TXT) VALUES (:ID_APIREQUISICAO, :TXT)",
                 {FIdUltimaRequisicao, FBody});
 
@@ -111,7 +104,7 @@ bool TDataHttp::RequisicaoHTTP(HttpRequest& FIdHTTP, const std::string& FURL, TA
     }
     log.Registra("Dados do retorno");
     // A method whose answer is not kept records none, not the caller's earlier text.
-    const bool comCorpo = metodo.GuardaResposta && !Branco(FResponse);
+    const bool comCorpo = metodo.GuardaResposta && !Blank(FResponse);
     UpdateSQL(FDados, "INSERT INTO API_REQUISICAO_RESPOSTA (ID_APIREQUISICAO, CODIGO, RESPOSTA, CORPOTXT) VALUES "
                       "(:ID_APIREQUISICAO, :CODIGO, :RESPOSTA, :CORPOTXT)",
               {FIdUltimaRequisicao, std::to_string(resposta.Status), resposta.Reason,

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/EmailValidator.h"
+#include "common/TextHelpers.h"
 #include "mail/UnitEmail.Data.h"
 #include "session/UnitDataBase.Utils.h"
 #include "session/UnitSession.Data.h"
@@ -68,8 +69,6 @@ std::string PrimeiroEmail(TDataSession& sessao) {
   const auto query = SelectSQL(sessao.ConDADOS, sql);
   return query && !query->IsEmpty() ? query->Field(0).AsString() : std::string();
 }
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
