@@ -209,6 +209,9 @@ bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string& FArquivo, 
     return false;
   }
   Remove(pasta + NomeBase(*gerenciado) + ".zip");
+  // The installed version is recorded: the other computers' checks and sweeps compare
+  // their files with it.
+  ComandoExecutaRegistroArquivo(gerenciado->Nome, VersaoExe(destino, true), 0);
   log.Result("Sim");
   return true;
 }

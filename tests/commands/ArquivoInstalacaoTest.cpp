@@ -105,7 +105,7 @@ class Processo {
 };
 
 // The running program is TirselSvcBackup; installs start with an empty work folder.
-class ArquivoInstalacaoTest : public ::testing::Test {
+class ArquivoInstalacaoTest : public SessionFixture {
  protected:
   ArquivoInstalacaoTest() { fs::create_directories(Trabalho); }
 
@@ -113,14 +113,19 @@ class ArquivoInstalacaoTest : public ::testing::Test {
     FMarca = ReadFileText(ArquivoLog(Now())).size();
     return Data.ComandoExecutaInstalacaoArquivo(arquivo, "", finalizar);
   }
+  // The installation's own lines: the version record's block inside it is left out.
   Lines Linhas() const {
-    return OwnLogLines(ReadFileText(ArquivoLog(Now())), FMarca, [](const std::string&) { return true; });
+    return OwnLogLines(ReadFileText(ArquivoLog(Now())), FMarca,
+                       [](const std::string& l) { return l == "DataArquivo.ComandoExecutaInstalacaoArquivo:"; });
+  }
+  std::string Registrada(const std::string& arquivo) const {
+    const Rows rows = Dados.Query("SELECT VERSAO FROM SISTEMA_ARQUIVOS WHERE ARQUIVO = '" + arquivo + "'");
+    return rows.empty() ? std::string() : rows.at(0).at(0);
   }
 
-  ProgramFolder Program;
   const std::string Pasta = Program.Path();
   const std::string Trabalho = PastaExecTempDownload();
-  TDataArquivo Data{nullptr, nullptr};
+  TDataArquivo Data{nullptr, &Session};
 
  private:
   std::size_t FMarca = 0;
@@ -144,6 +149,7 @@ TEST_F(ArquivoInstalacaoTest, ANewerExeFromAZipStopsTheRunningCopyAndTakesItsPla
   EXPECT_FALSE(fs::exists(Pasta + "qrUpdate.exe"));  // the installed name is kept
   EXPECT_EQ(fs::status(Pasta + "qrUpdate").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(VersaoArquivo(Trabalho + "qrUpdate.old"), "1.0.0.4");
+  EXPECT_EQ(Registrada("qrUpdate.exe"), "1005");  // the installed version is recorded
   for (const char* sobra : {"qrUpdate.zip", "qrUpdate.exe", "qrUpdateold.exe"})
     EXPECT_FALSE(fs::exists(Trabalho + sobra)) << sobra;
 
