@@ -23,6 +23,15 @@ namespace {
 // This program's daily logs of the last eight calendar days stay: today and seven before.
 constexpr int kDiasAnterioresMantidos = 7;
 
+// The names whose daily logs count as this program's own. The service and its task
+// driver keep theirs in the same folder and either may run the clean-up row, so each
+// cleans both.
+std::vector<std::string> PrefixosProprios(const std::string& programa) {
+  const std::vector<std::string> servico = {"TirselSvcBackup", "TirselTarefa"};
+  if (std::find(servico.begin(), servico.end(), programa) != servico.end()) return servico;
+  return {programa};
+}
+
 // The day of "<prefixo><yyyyMMdd>.log", when the name is exactly that with a real date.
 std::optional<TDateTime> DiaDoLogProprio(const std::string& nome, const std::string& prefixo) {
   const std::string sufixo = ".log";
@@ -83,21 +92,24 @@ bool TDataArquivo::ComandoExecutaRegistroArquivo(const std::string& FArquivo, co
   return true;
 }
 
-// Only this program's own daily logs are deleted, and only those older than the days
-// kept; another program's logs sharing the folder, and names that merely end in ".log",
+// Only this program's own daily logs (the service's and its driver's) are deleted, and
+// only those older than the days kept; another program's logs sharing the folder, and names that merely end in ".log",
 // stay. A log dated after today (a clock set back) is not older, so it stays too.
 bool TDataArquivo::ComandoExecutaLimpezaLog() {
   LogScope log(Name(), "ComandoExecutaLimpezaLog");
   const TDateTime agora = Now();
   const std::string pasta = fs::path(ArquivoLog(agora)).parent_path().string() + "/";
   const std::string prefixo = NomeExecutavel();
+  const std::vector<std::string> proprios = PrefixosProprios(prefixo);
   log.Value("FPastaLog", pasta);
   const std::string final = pasta + prefixo + FormatYyyyMMdd(agora - kDiasAnterioresMantidos) + ".log";
   const TDateTime primeiroMantido = DateOf(agora) - kDiasAnterioresMantidos;
   for (const fs::path& arquivo : ArquivosLog(pasta)) {
     log.Value("FArquivoLog", arquivo.string());
     log.Value("FArquivoLogFinal", final);
-    const std::optional<TDateTime> dia = DiaDoLogProprio(arquivo.filename().string(), prefixo);
+    std::optional<TDateTime> dia;
+    for (const std::string& proprio : proprios)
+      if (!dia) dia = DiaDoLogProprio(arquivo.filename().string(), proprio);
     if (!dia || *dia >= primeiroMantido) continue;
     std::error_code erro;
     if (!fs::remove(arquivo, erro) && erro) {

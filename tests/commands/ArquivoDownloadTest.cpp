@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "commands/UnitArquivo.Data.h"
-#include "platform/ProcessRunner.h"
 #include "runtime/ConfigIni.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "support/ChavesAssinatura.h"
 #include "support/DadosDatabase.h"
 #include "support/FileStub.h"
 #include "support/OwnLogLines.h"
@@ -17,41 +17,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-bool Openssl(const std::vector<std::string>& arguments) {
-  ProcessRequest request;
-  request.Program = "openssl";
-  request.Arguments = arguments;
-  return RunProcess(request).Succeeded();
-}
-
-// Signing keys of the maker, made with the openssl commands a maker uses.
-class Chaves {
- public:
-  Chaves() {
-    const std::string d = FDir.Path();
-    FOk = Openssl({"genpkey", "-algorithm", "ed25519", "-out", d + "ed.key"}) &&
-          Openssl({"pkey", "-in", d + "ed.key", "-pubout", "-out", d + "ed.pub"}) &&
-          Openssl({"genpkey", "-algorithm", "rsa", "-pkeyopt", "rsa_keygen_bits:2048", "-out", d + "rsa.key"}) &&
-          Openssl({"pkey", "-in", d + "rsa.key", "-pubout", "-out", d + "rsa.pub"});
-  }
-  bool Ok() const { return FOk; }
-  std::string Publica(const std::string& tipo) const { return FDir.Path() + tipo + ".pub"; }
-  // The raw signature of content by the key tipo ("ed" or "rsa").
-  std::string Assina(const std::string& tipo, const std::string& content) const {
-    const std::string d = FDir.Path();
-    WriteFileText(d + "in", content);
-    const bool ok = tipo == "ed" ? Openssl({"pkeyutl", "-sign", "-inkey", d + "ed.key", "-rawin", "-in", d + "in",
-                                            "-out", d + "in.sig"})
-                                 : Openssl({"dgst", "-sha256", "-sign", d + "rsa.key", "-out", d + "in.sig", d + "in"});
-    EXPECT_TRUE(ok);
-    return ReadFileText(d + "in.sig");
-  }
-
- private:
-  TempFolder FDir;
-  bool FOk = false;
-};
 
 class ArquivoDownloadTest : public SessionFixture {
  protected:
@@ -158,7 +123,7 @@ TEST_F(ArquivoDownloadTest, TheNetworkFetchRefusesTheCentralComputerAMissingFile
 
 // With a key configured, a file on the share needs its matching signature beside it too.
 TEST_F(ArquivoDownloadTest, WithAKeyTheShareCopyNeedsItsSignatureBesideIt) {
-  Chaves chaves;
+  ChavesAssinatura chaves;
   ASSERT_TRUE(chaves.Ok());
   WriteFileText(Share.Path() + "qrMain.exe", "novo");
   ASSERT_TRUE(Session.Parametros().GravaParametro("DownloadChavePublica", chaves.Publica("ed")));
@@ -190,7 +155,7 @@ TEST_F(ArquivoDownloadTest, WithAKeyTheShareCopyNeedsItsSignatureBesideIt) {
 // With a key configured, only a file whose signature beside it matches is accepted; the
 // earlier fetch is kept as .zip.old in every case.
 TEST_F(ArquivoDownloadTest, AnHttpsDownloadIsAcceptedOnlyWithAMatchingSignature) {
-  Chaves chaves;
+  ChavesAssinatura chaves;
   ASSERT_TRUE(chaves.Ok());
   const std::string zip = "conteúdo do pacote 2.0.0.0";
   Https.Put("qrMain.zip", zip);

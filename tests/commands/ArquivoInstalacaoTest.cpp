@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "archive/ZipArchiveWriter.h"
 #include "commands/UnitArquivo.Data.h"
 #include "common/Clock.h"
 #include "platform/ProcessList.h"
@@ -20,6 +19,7 @@
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
 #include "session/UnitSession.Equipamento.Data.h"
+#include "support/ArquivoVersionado.h"
 #include "support/OwnLogLines.h"
 #include "support/ProgramFolder.h"
 #include "support/SessionFixture.h"
@@ -32,23 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// The marker our executables carry, which gives any file a version.
-std::string Marcador(const std::string& versao) {
-  std::string texto(1, '\0');
-  texto += "TirselVersao=" + versao;
-  texto += '\0';
-  return texto;
-}
-
-void Versionado(const std::string& caminho, const std::string& versao) {
-  WriteFileText(caminho, "MZ executável " + Marcador(versao) + " fim");
-}
-
 // A copy of /bin/sleep at that path that also carries a version: a running program that
 // ends on SIGTERM.
 void ProgramaQueDorme(const std::string& caminho, const std::string& versao) {
   fs::copy_file("/bin/sleep", caminho, fs::copy_options::overwrite_existing);
-  std::ofstream(caminho, std::ios::binary | std::ios::app) << Marcador(versao);
+  std::ofstream(caminho, std::ios::binary | std::ios::app) << MarcadorVersao(versao);
   fs::permissions(caminho, fs::perms(0755));
 }
 
@@ -63,18 +51,6 @@ std::string ArgumentosDoInstalador(const std::string& pasta) {
   for (int i = 0; i < 50 && !fs::exists(pasta + "qrInstall.args"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return ReadFileText(pasta + "qrInstall.args");
-}
-
-// A ZIP holding each (name, version) as a versioned file under that name.
-void ZipVersionado(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& arquivos) {
-  TempFolder origem;
-  std::vector<std::string> caminhos;
-  for (const auto& [nome, versao] : arquivos) {
-    Versionado(origem.Path() + nome, versao);
-    caminhos.push_back(origem.Path() + nome);
-  }
-  std::string erro;
-  ASSERT_TRUE(WriteZipArchive(zip, caminhos, erro)) << erro;
 }
 
 // A program run from the test, ended and reaped when the object goes.

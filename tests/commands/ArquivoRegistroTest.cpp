@@ -61,7 +61,7 @@ TEST_F(ArquivoRegistroTest, RecordingAFileAgainUpdatesItsOneRow) {
 }
 
 // The day after a leap month's end: this program's logs of 23.02 to 01.03 stay, its older
-// ones go, and nothing else in the folder is touched.
+// ones go (its task driver's too), and nothing else in the folder is touched.
 TEST_F(ArquivoRegistroTest, LogCleanUpDeletesOnlyThisProgramsOwnOlderDailyLogs) {
   const ScopedClock relogio([] { return EncodeDateTime(2024, 3, 1, 10, 0, 0, 0); });
   const std::string pasta = Program.Path() + "Log/";
@@ -73,11 +73,13 @@ TEST_F(ArquivoRegistroTest, LogCleanUpDeletesOnlyThisProgramsOwnOlderDailyLogs) 
       "TirselSvcBackup20240226.log", "TirselSvcBackup20240227.log", "TirselSvcBackup20240228.log",
       "TirselSvcBackup20240229.log", "TirselSvcBackup20240301.log",
       "TirselSvcBackup20240302.log",                               // dated after today
+      "TirselTarefa20240223.log",
       "qrMain20230101.log", "TirselSvcArquivo20230101.log",        // other programs
       "tirselsvcbackup20230101.log", "TirselSvcBackupX20230101.log",
       "TirselSvcBackup2023010.log", "TirselSvcBackup20230230.log",  // not a day
       "TirselSvcBackup.log", "TirselSvcBackup20230101.log.gz", "TirselSvcBackup20230101.txt"};
-  const std::set<std::string> apagados = {"TirselSvcBackup20240222.log", "TirselSvcBackup20231231.log"};
+  const std::set<std::string> apagados = {"TirselSvcBackup20240222.log", "TirselSvcBackup20231231.log",
+                                          "TirselTarefa20240222.log"};
   for (const auto& conjunto : {mantidos, apagados})
     for (const std::string& nome : conjunto) WriteFileText(pasta + nome, "linha\r\n");
   fs::create_directory(pasta + "TirselSvcBackup20230102.log");

@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "session/UnitSession.Equipamento.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
+#include "support/ArquivoVersionado.h"
 #include "support/OwnLogLines.h"
 #include "support/SessionFixture.h"
 #include "support/WebApiStub.h"
@@ -18,11 +19,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string kURL = "https://arquivos.tirsel.example/qrMain.zip";
-
-// Built piece by piece so this program does not hold the marker text itself.
-std::string ComVersao(const std::string& versao) {
-  return "MZ..." + std::string(1, '\0') + "Tirsel" + "Versao=" + versao + std::string(1, '\0') + "...";
-}
 
 std::string Oferta(const std::string& arquivo, const std::string& versao, const std::string& url = kURL) {
   return R"({"Arquivo": ")" + arquivo + R"(", "Versao": ")" + versao + R"(", "URL": ")" + url + R"("})";
@@ -39,7 +35,7 @@ class ArquivoVerificaTest : public SessionFixture {
   }
 
   void Instalado(const std::string& nome, const std::string& versao) const {
-    WriteFileText(Program.Path() + nome, ComVersao(versao));
+    Versionado(Program.Path() + nome, versao);
   }
 
   bool Verifica(const std::string& arquivo = "qrMain.exe", const std::string& versao = "1000") {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ArquivoVersionado.h"
 #include "support/OwnLogLines.h"
 #include "support/ServiceRun.h"
 
@@ -29,21 +30,7 @@ class TarefaDriverTest : public ServiceRun {
   std::string Tentativas(const std::string& id) const {
     return Query("SELECT COUNT(*) FROM TAREFA_AGENDAMENTO_EXECUCAO WHERE ID_AGENDAMENTO = " + id).at(0).at(0);
   }
-  std::string LogTarefa(const std::string& day) const {
-    return ReadLog(Tree.PastaPrograma + "Log/TirselTarefa" + day + ".log");
-  }
-  static std::string ReadLog(const std::string& path);
 };
-
-std::string TarefaDriverTest::ReadLog(const std::string& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
-  }
-  return text;
-}
 
 // The own lines of the first run of an operation, from its entry line to its exit line.
 std::vector<std::string> Operacao(const std::string& log, const std::string& nome) {
@@ -156,12 +143,9 @@ TEST_F(TarefaDriverTest, FileRowsAreWrittenOnceADayAndAnInstallRowOnlyForANewerV
 
   // A newer qrUpdate waits in the download folder, newer by its first field only, which the
   // digits alone would miss (2003 against 19015); a newer service version is recorded.
-  const auto marcado = [](const std::string& versao) {
-    return std::string("\0TirselVersao=", 14) + versao + std::string(1, '\0');
-  };
   std::filesystem::create_directories(Tree.PastaPrograma + "Temp/Download");
-  WriteFileText(Tree.PastaPrograma + "Temp/Download/qrUpdate.exe", marcado("2.0.0.3"));
-  WriteFileText(Tree.PastaPrograma + "qrUpdate.exe", marcado("1.9.0.15"));
+  Versionado(Tree.PastaPrograma + "Temp/Download/qrUpdate.exe", "2.0.0.3");
+  Versionado(Tree.PastaPrograma + "qrUpdate.exe", "1.9.0.15");
   Execute("INSERT INTO SISTEMA_ARQUIVOS (ARQUIVO, VERSAO) VALUES ('TirselSvcBackup.exe', '1.10.0.1');");
   ASSERT_EQ(RunTarefa("2025-03-10 15:00:00", "-VERIFICA=Arquivo").ExitCode, 0);
   EXPECT_EQ(linhas("cmdArquivoVerificar").size(), 6u);
@@ -173,11 +157,21 @@ TEST_F(TarefaDriverTest, FileRowsAreWrittenOnceADayAndAnInstallRowOnlyForANewerV
   EXPECT_EQ(instalacoes[1][2], "11001");
   EXPECT_EQ(linhas("cmdArquivoLimparLog").size(), 1u);
 
-  // The clean-up row runs through the file commands and is stamped.
+  // The clean-up row runs through the file commands and is stamped: the service's and the
+  // driver's logs older than eight days go, recent ones and other programs' stay.
+  const std::string pastaLog = Tree.PastaPrograma + "Log/";
+  const std::vector<std::string> antigos = {"TirselSvcBackup20250302.log", "TirselTarefa20250228.log"};
+  const std::vector<std::string> mantidos = {"TirselSvcBackup20250303.log", "qrMain20250101.log",
+                                             "TirselSvcArquivo20250101.log"};
+  for (const auto& nomes : {antigos, mantidos})
+    for (const std::string& nome : nomes) WriteFileText(pastaLog + nome, "linha\r\n");
   const std::string limpeza = linhas("cmdArquivoLimparLog").at(0).at(0);
   const ProcessResult execucao = RunTarefa("2025-03-10 15:05:00", "-EXECUTA=" + limpeza);
   EXPECT_EQ(execucao.ExitCode, 0) << execucao.StdOut << execucao.StdErrTail;
   EXPECT_NE(Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + limpeza).at(0).at(0), "");
+  for (const std::string& nome : antigos) EXPECT_FALSE(std::filesystem::exists(pastaLog + nome)) << nome;
+  for (const std::string& nome : mantidos) EXPECT_TRUE(std::filesystem::exists(pastaLog + nome)) << nome;
+  EXPECT_TRUE(std::filesystem::exists(pastaLog + "TirselSvcBackup20250310.log"));
 }
 
 TEST_F(TarefaDriverTest, WithTheSettingOnATickRunsAnotherKindsRowAfterTheBackupRows) {

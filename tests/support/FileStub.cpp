@@ -3,16 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/ProcessRunner.h"
+#include "support/ChavesAssinatura.h"
 
 namespace {
-
-bool Openssl(const std::vector<std::string>& arguments) {
-  ProcessRequest request;
-  request.Program = "openssl";
-  request.Arguments = arguments;
-  return RunProcess(request).Succeeded();
-}
 
 std::vector<std::string> TlsArguments(const TestCertificates& certificates, bool tls) {
   if (!tls) return {};

@@ -69,6 +69,10 @@ std::string ServiceRun::Log(const std::string& day) const {
   return ReadFileText(Tree.PastaPrograma + "Log/TirselSvcBackup" + day + ".log");
 }
 
+std::string ServiceRun::LogTarefa(const std::string& day) const {
+  return ReadFileText(Tree.PastaPrograma + "Log/TirselTarefa" + day + ".log");
+}
+
 pid_t ServiceRun::Start(const std::string& fakeClock, const std::string& switchText) {
   const std::string output = Temp.Path() + "saida.txt";
   const pid_t pid = fork();

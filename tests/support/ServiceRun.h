@@ -42,8 +42,9 @@ class ServiceRun : public ::testing::Test {
   // Checks that the database holds the same rows as the tree's DADOS.FDB in the tables
   // the ticks never write (a dump of it restored, say).
   void ExpectSameStableRows(const std::string& database) const;
-  // The log of a day ("20240515").
+  // The log of a day ("20240515"), the service's and the task driver's.
   std::string Log(const std::string& day) const;
+  std::string LogTarefa(const std::string& day) const;
   std::string Documents() const { return Temp.Path() + "Documentos/"; }
 
   TempFolder Temp;

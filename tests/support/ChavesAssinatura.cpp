@@ -1,0 +1,30 @@
+#include "support/ChavesAssinatura.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ProcessRunner.h"
+
+bool Openssl(const std::vector<std::string>& arguments) {
+  ProcessRequest request;
+  request.Program = "openssl";
+  request.Arguments = arguments;
+  return RunProcess(request).Succeeded();
+}
+
+ChavesAssinatura::ChavesAssinatura() {
+  const std::string d = FDir.Path();
+  FOk = Openssl({"genpkey", "-algorithm", "ed25519", "-out", d + "ed.key"}) &&
+        Openssl({"pkey", "-in", d + "ed.key", "-pubout", "-out", d + "ed.pub"}) &&
+        Openssl({"genpkey", "-algorithm", "rsa", "-pkeyopt", "rsa_keygen_bits:2048", "-out", d + "rsa.key"}) &&
+        Openssl({"pkey", "-in", d + "rsa.key", "-pubout", "-out", d + "rsa.pub"});
+}
+
+std::string ChavesAssinatura::Assina(const std::string& tipo, const std::string& content) const {
+  const std::string d = FDir.Path();
+  WriteFileText(d + "in", content);
+  const bool ok = tipo == "ed" ? Openssl({"pkeyutl", "-sign", "-inkey", d + "ed.key", "-rawin", "-in", d + "in",
+                                          "-out", d + "in.sig"})
+                               : Openssl({"dgst", "-sha256", "-sign", d + "rsa.key", "-out", d + "in.sig", d + "in"});
+  EXPECT_TRUE(ok);
+  return ReadFileText(d + "in.sig");
+}
