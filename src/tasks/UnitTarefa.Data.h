@@ -52,6 +52,13 @@ class TDataTarefa : public TDataAgendamento {
   bool VerificaTarefasInventarioAnual();
   // Notifications ("TarefaNotificacaoVerificar", 1; the server only): nothing to write.
   bool VerificaTarefasNotificacao();
+  // The daily telephone check with the central server ("TarefaVerificacaoRegistroVerificar",
+  // 1; the server only): today's cmdRegistroRegistrarNumero row.
+  bool VerificaTarefasRegistro();
+  // The WhatsApp sending row ("TarefaWhatsappVerificar", 1; the server only): one pending
+  // cmdApiWhatsappEnviarMensagem row of today while a provider is configured and a
+  // message younger than 24 hours is unsent.
+  bool VerificaTarefasWhatsapp();
 
   // The execution operations of the other kinds (the shape of ExecutaAgendamentoComando).
   // The inventory reminder has no command that runs: every row logs "-Comando não
@@ -62,6 +69,16 @@ class TDataTarefa : public TDataAgendamento {
   bool ExecutaAgendamentoArquivo(TTarefa& FTarefa);
   // Log clean-up rows of their own kind: cmdArquivoLimparLog only.
   bool ExecutaAgendamentoLog(TTarefa& FTarefa);
+  // WhatsApp rows: cmdApiWhatsappEnviarMensagem sends the pending messages,
+  // cmdApiWhatsappChecarNumero checks the numbers of LISTA (TDataWhatsapp).
+  bool ExecutaAgendamentoWhatsapp(TTarefa& FTarefa);
+  // cmdNotificacaoVerificacao: the notifications of the operation ID_OPERACAO for MOTIVO
+  // at DATAHORA (TDataNotificacao); a motive that is not an operation's counts as done.
+  bool ExecutaAgendamentoNotificacao(TTarefa& FTarefa);
+  // cmdRegistroRegistrarNumero: the telephone check of the central server
+  // (TDataTirselDW::OnePostTelefone), as a row of the registry kind or of the ONE kind.
+  bool ExecutaAgendamentoRegistro(TTarefa& FTarefa);
+  bool ExecutaAgendamentoOne(TTarefa& FTarefa);
 
   // Whether ExecutaAgendamento has an operation for the kind in this build.
   static bool ExecutaTipo(TTipoTarefa tipo);

@@ -59,7 +59,8 @@ bool TDataTarefa::ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa) {
 }
 
 bool TDataTarefa::ExecutaTipo(TTipoTarefa tipo) {
-  return tipo == ttaBackup || tipo == ttaArquivo || tipo == ttaInventarioAnual || tipo == ttaDepLog;
+  return tipo == ttaBackup || tipo == ttaArquivo || tipo == ttaInventarioAnual || tipo == ttaDepLog ||
+         tipo == ttaApiWhatsapp || tipo == ttaNotificacao || tipo == ttaRegistro || tipo == ttaDepOne;
 }
 
 bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
@@ -72,6 +73,14 @@ bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
       return ExecutaAgendamentoInventarioAnual(FTarefa);
     case ttaDepLog:
       return ExecutaAgendamentoLog(FTarefa);
+    case ttaApiWhatsapp:
+      return ExecutaAgendamentoWhatsapp(FTarefa);
+    case ttaNotificacao:
+      return ExecutaAgendamentoNotificacao(FTarefa);
+    case ttaRegistro:
+      return ExecutaAgendamentoRegistro(FTarefa);
+    case ttaDepOne:
+      return ExecutaAgendamentoOne(FTarefa);
     default:
       return false;
   }

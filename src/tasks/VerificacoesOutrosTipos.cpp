@@ -4,11 +4,11 @@
 
 const std::vector<TVerificacaoTipo>& VerificacoesOutrosTipos() {
   static const std::vector<TVerificacaoTipo> verificacoes = {
-      {"Registro", nullptr},
+      {"Registro", &TDataTarefa::VerificaTarefasRegistro},
       {"Arquivo", &TDataTarefa::VerificaTarefasArquivo},
       {"FechamentoMensal", nullptr},
       {"InventarioAnual", &TDataTarefa::VerificaTarefasInventarioAnual},
-      {"Whatsapp", nullptr},
+      {"Whatsapp", &TDataTarefa::VerificaTarefasWhatsapp},
       {"Notificacao", &TDataTarefa::VerificaTarefasNotificacao},
       {"DFe", nullptr},
   };
