@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ class WhatsappFixture : public SessionFixture {
         if (line == entry) return true;
       return false;
     });
+  }
+  // From the first entry line of the operation ("Obj.Op:") to its exit line ("Obj.Op;").
+  static Lines Block(const Lines& lines, const std::string& operation) {
+    const auto first = std::find(lines.begin(), lines.end(), operation + ":");
+    const auto last = std::find(first, lines.end(), operation + ";");
+    return last == lines.end() ? Lines{} : Lines(first, last + 1);
   }
   bool Logged(const std::string& line) const { return Log().find(line + "\r\n", FMark) != std::string::npos; }
 

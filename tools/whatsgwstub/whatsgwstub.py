@@ -7,7 +7,8 @@ JSON object per line in <dir>/requests.jsonl: "method", "path", "headers" (name 
 names as sent), "body_base64" (the raw body bytes, Base64).
 
 How to answer is read from <dir>/control.json at each request; without it the gateway's
-success envelope is sent, {"result": "success", "result_message": "..."} with 200:
+success envelope is sent, {"result": "success", "result_message": "..."} with 200 (a
+refusal carries "Não enviado." unless told otherwise):
   {"result": "fail"}              any text: the envelope's "result" (e.g. "FAIL", "FaIl")
   {"result_message": "..."}       the envelope's message text
   {"fail_ids": ["7"]}             "fail" for requests whose body's message_custom_id is one
@@ -83,8 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             result = control.get("result", "success")
             if custom_id(body) in control.get("fail_ids", []):
                 result = "fail"
-            self.reply(status, {"result": result,
-                                "result_message": control.get("result_message", MESSAGES[self.path])})
+            message = MESSAGES[self.path] if result.upper() != "FAIL" else "Não enviado."
+            self.reply(status, {"result": result, "result_message": control.get("result_message", message)})
 
     def reply(self, code, answer):
         self.send_raw(code, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
