@@ -51,13 +51,14 @@ class WhatsappFixture : public SessionFixture {
     return Dados.Value("SELECT COALESCE(ENVIADO, -1) FROM WHATSAPP_MENSAGEM WHERE ID_WHATSAPPMSG = " +
                        std::to_string(id));
   }
-  // A stored text message as the product's programs write it, registered that many hours ago.
-  void MensagemTexto(int id, const std::string& texto, int horas = 0, int enviado = 0) const {
-    Dados.Run("INSERT INTO WHATSAPP_MENSAGEM (ID_WHATSAPPMSG, ID_CONFIGWHATS, ID_EMITENTE, DATAHORA, DE, PARA, TIPO, "
-              "ENVIADO) VALUES (" + std::to_string(id) + ", 5, 1, DATEADD(" + std::to_string(-horas) +
-              " HOUR TO CURRENT_TIMESTAMP), '556133330000', '5561988887777', 0, " + std::to_string(enviado) +
-              "); INSERT INTO WHATSAPP_TEXTO (ID_WHATSAPPMSG, TEXTO) VALUES (" + std::to_string(id) + ", '" + texto +
-              "');");
+  // A stored text message as the product's programs write it, registered that many hours
+  // ago; not sent, it names no ENVIADO and takes the column's default.
+  void MensagemTexto(int id, const std::string& texto, int horas = 0, bool enviado = false) const {
+    Dados.Run("INSERT INTO WHATSAPP_MENSAGEM (ID_WHATSAPPMSG, ID_CONFIGWHATS, ID_EMITENTE, DATAHORA, DE, PARA, TIPO" +
+              std::string(enviado ? ", ENVIADO" : "") + ") VALUES (" + std::to_string(id) + ", 5, 1, DATEADD(" +
+              std::to_string(-horas) + " HOUR TO CURRENT_TIMESTAMP), '556133330000', '5561988887777', 0" +
+              (enviado ? ", 1" : "") + "); INSERT INTO WHATSAPP_TEXTO (ID_WHATSAPPMSG, TEXTO) VALUES (" +
+              std::to_string(id) + ", '" + texto + "');");
   }
 
   WhatsGwStub Stub;
