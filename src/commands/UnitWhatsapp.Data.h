@@ -62,7 +62,8 @@ class TDataWhatsapp : public TDataPadrao {
   // provider gives false. A file must lie under an allowed folder, checked again here on
   // its real path; it goes as a "document", "application/pdf" for a name ending in ".pdf"
   // (that exact case) and "application/octet-stream" otherwise. FId is the message's
-  // identifier, sent as the custom message id.
+  // identifier, sent as the custom message id. A gateway answer that cannot be read
+  // raises std::runtime_error (WhatsappEnviaMensagem and ComandoChecaNumeros catch it).
   bool EnviaTexto(TApi FApi, const std::string& FDe, const std::string& FToken, const std::string& FPara,
                   const std::string& FTexto, const std::string& FId);
   bool EnviaArquivo(TApi FApi, const std::string& FDe, const std::string& FToken, const std::string& FPara,
