@@ -43,14 +43,14 @@ std::string JsonDosNumeros(const std::vector<std::string>& numeros) {
 
 nlohmann::json ListaFonesRetorno(const std::string& texto) {
   nlohmann::json lista = nlohmann::json::parse(texto);
-  if (!lista.is_array()) throw std::runtime_error("Retorno não é uma lista JSON: " + texto);
+  if (!lista.is_array()) throw std::runtime_error(std::string("Retorno não é uma lista JSON: ").append(texto));
   return lista;
 }
 
 TFoneRetorno LeFoneRetorno(const nlohmann::json& elemento) {
   if (!elemento.is_object() || !elemento.contains("numero") || !elemento.contains("whatsapp") ||
       !elemento["numero"].is_string() || !elemento["whatsapp"].is_number_integer())
-    throw std::runtime_error("Elemento de retorno inválido: " + elemento.dump());
+    throw std::runtime_error(std::string("Elemento de retorno inválido: ").append(elemento.dump()));
   TFoneRetorno fone;
   fone.Numero = elemento["numero"].get<std::string>();
   fone.Whatsapp = elemento["whatsapp"].get<std::int64_t>();

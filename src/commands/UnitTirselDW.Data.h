@@ -55,8 +55,9 @@ class TDataTirselDW : public TDataPadrao {
   // The frame's start: "-Prepara: Parâmetros;" and the event's parameter set holding
   // CNPJ and Registro; raises when there is no session.
   std::vector<TRdwParam> Parametros(const LogScope& log, std::string& FCnpj, std::string& FRegistro);
-  // Logs the request lines and sends; false (logged) when the request did not go out or
-  // the server answered with an error message. entradas: the operation's input lines.
+  // Logs the request lines, appends the out-parameters Mensagem and Result and sends;
+  // false (logged) when the request did not go out or the server answered with an error
+  // message. entradas: the operation's input lines.
   bool Envia(const LogScope& log, const std::string& grupo, const std::string& evento,
              std::vector<TRdwParam>& params, const std::string& FCnpj, const std::string& FRegistro,
              const std::vector<std::pair<std::string, std::string>>& entradas, TRdwResposta& resposta);

@@ -327,7 +327,7 @@ TRdwResposta TRestEventClient::SendEvent(const std::string& grupo, const std::st
   HttpRequest pedido;
   pedido.Url = std::string(Https ? "https://" : "http://") + Host + ":" + std::to_string(Porta) + "/" + evento;
   pedido.Headers = {"Content-Type: multipart/form-data; boundary=" + boundary, "Accept: application/json"};
-  if (!UserAgent.empty()) pedido.Headers.push_back("User-Agent: " + UserAgent);
+  if (!UserAgent.empty()) pedido.Headers.push_back(std::string("User-Agent: ").append(UserAgent));
   pedido.Body = &corpo;
   pedido.User = Usuario;
   pedido.Password = Senha;
