@@ -40,10 +40,15 @@ const char* TipoRdw(TRdwParam::TTipo tipo) {
   return "ovString";
 }
 
+const char* Direcao(const TRdwParam& p) {
+  if (!p.Entrada) return "odOUT";
+  return p.Retorna ? "odINOUT" : "odIN";
+}
+
 // The server finds a parameter object by this exact text, key order and spacing, so the
 // object is written by hand rather than by a serializer.
 std::string Cabeca(const TRdwParam& p, const std::string& nome, bool codificado) {
-  return std::string(R"({"ObjectType":"toParam", "Direction":")") + (p.Entrada ? "odIN" : "odOUT") +
+  return std::string(R"({"ObjectType":"toParam", "Direction":")") + Direcao(p) +
          R"(", "Encoded":")" + (codificado ? "true" : "false") + R"(", "ValueType":")" + TipoRdw(p.Tipo) + R"(", ")" +
          nome + "\":";
 }
@@ -193,6 +198,12 @@ TRdwParam TRdwParam::DeTexto(const std::string& nome, std::string valor) {
   return p;
 }
 
+TRdwParam TRdwParam::DeTextoRetorno(const std::string& nome, std::string valor) {
+  TRdwParam p = DeTexto(nome, std::move(valor));
+  p.Retorna = true;
+  return p;
+}
+
 TRdwParam TRdwParam::DeInteiro(const std::string& nome, std::int64_t valor) {
   TRdwParam p = Parametro(nome, Integer, true);
   p.Inteiro = valor;
@@ -297,12 +308,11 @@ void TRestEventClient::LeResposta(const std::string& corpo, TRdwResposta& respos
     auto chave = objeto.begin();
     std::advance(chave, 4);
     const bool codificado = objeto.value("Encoded", "false") == "true";
-    const std::string tipo = objeto.value("ValueType", "");
     const auto& valor = chave.value();
     std::string texto;
     if (valor.is_string()) {
       texto = valor.get<std::string>();
-      if (codificado && tipo != "ovBlob") texto = Base64Decode(texto);
+      if (codificado) texto = Base64Decode(texto);
     } else if (!valor.is_null()) {
       texto = valor.dump();
     }
@@ -317,6 +327,7 @@ TRdwResposta TRestEventClient::SendEvent(const std::string& grupo, const std::st
   HttpRequest pedido;
   pedido.Url = std::string(Https ? "https://" : "http://") + Host + ":" + std::to_string(Porta) + "/" + evento;
   pedido.Headers = {"Content-Type: multipart/form-data; boundary=" + boundary, "Accept: application/json"};
+  if (!UserAgent.empty()) pedido.Headers.push_back(std::string("User-Agent: ").append(UserAgent));
   pedido.Body = &corpo;
   pedido.User = Usuario;
   pedido.Password = Senha;

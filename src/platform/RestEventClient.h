@@ -29,6 +29,9 @@ struct TRdwParam {
   std::string Nome;    // sent upper-cased
   TTipo Tipo = String;
   bool Entrada = true;  // odIN; otherwise odOUT, sent as null
+  // An in-parameter the server also sends back (odINOUT), as an event declares a text the
+  // caller fills and the server answers in.
+  bool Retorna = false;
   std::string Texto;    // String; Blob: the bytes already in Base64
   // Blob without Texto: the file whose bytes are the value, encoded straight into the
   // request body, so a large part never exists as a Base64 text of its own.
@@ -41,6 +44,8 @@ struct TRdwParam {
   // holding the value given.
   static TRdwParam Saida(const std::string& nome, TTipo tipo);
   static TRdwParam DeTexto(const std::string& nome, std::string valor);
+  // A String sent with its value and sent back by the server (odINOUT).
+  static TRdwParam DeTextoRetorno(const std::string& nome, std::string valor);
   static TRdwParam DeInteiro(const std::string& nome, std::int64_t valor);
   static TRdwParam DeDataHora(const std::string& nome, TDateTime valor);
   // A Blob given as its Base64 text.
@@ -56,8 +61,8 @@ struct TRdwResposta {
   bool Enviado = false;
   // Empty when the server ran the event; otherwise the server's or the transport's text.
   std::string Erro;
-  // The out-parameters by upper-case name, decoded: strings as text, Booleans "true" or
-  // "false", null as empty.
+  // The out-parameters by upper-case name, decoded: strings as text, blobs as their bytes,
+  // Booleans "true" or "false", null as empty.
   std::map<std::string, std::string> Saidas;
 };
 
@@ -75,6 +80,8 @@ class TRestEventClient {
   long RequestTimeoutMs = 10000;
   long StallTimeoutMs = 60000;
   TRdwDataHora UnidadeDataHora = TRdwDataHora::Milissegundos1899;
+  // Sent as the User-Agent header when not empty.
+  std::string UserAgent;
 
   // The whole request body for the event group and parameters, with its boundary.
   // Blob texts are moved into the body and blob files read into it in blocks, so a large

@@ -24,7 +24,6 @@ apply to them: "slow" reads the body at "rate" bytes a second (default 1000000) 
 answers as usual, "stall" reads the first MiB and then no more.
 """
 
-import base64
 import hashlib
 import http.server
 import json
@@ -38,20 +37,17 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import rdwserver  # noqa: E402  (tools/rdwserver.py, the event server's reading and answers)
 import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
 GROUP = "TDataServerMethods.EventosBackup"
 EVENT = "EnviaBackupNuvemParticionado"
-TRIGGER = '{"objecttype":"toparam", "direction":"'
-OK_MARKER = '{"MESSAGE":"OK",  "RESULT":"OK"}'
 INPUTS = ["CNPJ", "REGISTRO", "PARTE", "TOTAL", "NOME", "ARQUIVO", "IDCBACKUP", "BKPID",
           "BKPDATAHORA", "BKPARQUIVO", "BKPEMAIL", "BKPEXTERNO"]
 TYPES = {"CNPJ": "ovString", "REGISTRO": "ovString", "PARTE": "ovInteger", "TOTAL": "ovInteger",
          "NOME": "ovString", "ARQUIVO": "ovBlob", "IDCBACKUP": "ovInteger", "BKPID": "ovInteger",
          "BKPDATAHORA": "ovDateTime", "BKPARQUIVO": "ovString", "BKPEMAIL": "ovString",
          "BKPEXTERNO": "ovString", "MENSAGEM": "ovString", "RESULT": "ovBoolean"}
-CONTROL_NAMES = ["dwwelcomemessage", "dwaccesstag", "dwusecript", "datacompression", "dwencodestrings",
-                 "dwassyncexec", "binaryrequest", "dwconnectiondefs", "dwservereventname"]
 
 BODY_MODES = ("slow", "stall")
 # How long a peer that went quiet keeps the connection: longer than any client waits.
@@ -59,78 +55,6 @@ QUIET_SECONDS = 120
 
 LOCK = threading.Lock()
 JOIN_LOCK = threading.Lock()
-
-
-class BadRequest(Exception):
-    pass
-
-
-def rdw_escape(text):
-    out = []
-    for ch in text:
-        if ch.isascii() and (ch.isalnum() or ch in " *@._-$!'()/"):
-            out.append(ch)
-        elif ch == "\\":
-            out.append("\\\\")
-        elif ch == '"':
-            out.append('\\"')
-        else:
-            data = ch.encode("utf-16-be")
-            for i in range(0, len(data), 2):
-                out.append("\\u%02X%02X" % (data[i], data[i + 1]))
-    return "".join(out)
-
-
-def parse_multipart(body, boundary):
-    delimiter = b"--" + boundary
-    if not body.startswith(delimiter):
-        raise BadRequest("body does not start with the boundary")
-    fields = []
-    for chunk in body.split(delimiter)[1:]:
-        if chunk.startswith(b"--"):
-            break
-        if not chunk.startswith(b"\r\n") or not chunk.endswith(b"\r\n"):
-            raise BadRequest("part not framed by CRLF")
-        head, sep, value = chunk[2:-2].partition(b"\r\n\r\n")
-        if not sep:
-            raise BadRequest("part without header end")
-        headers = head.decode("utf-8").split("\r\n")
-        disposition = [h for h in headers if h.lower().startswith("content-disposition:")]
-        ctype = [h for h in headers if h.lower().startswith("content-type:")]
-        cte = [h for h in headers if h.lower().startswith("content-transfer-encoding:")]
-        if len(disposition) != 1 or '; name="' not in disposition[0] or "filename" in disposition[0]:
-            raise BadRequest("bad Content-Disposition: %r" % headers)
-        if len(ctype) != 1 or not ctype[0].split(":", 1)[1].strip().lower().startswith("text/"):
-            raise BadRequest("part without a text Content-Type: %r" % headers)
-        if len(cte) != 1 or cte[0].split(":", 1)[1].strip().lower() not in ("8bit", "binary"):
-            raise BadRequest("part without Content-Transfer-Encoding 8bit: %r" % headers)
-        name = disposition[0].split('; name="', 1)[1].split('"', 1)[0]
-        if b"\r" in value or b"\n" in value:
-            raise BadRequest("line break inside the value of " + name)
-        fields.append((name, value.decode("utf-8")))
-    else:
-        raise BadRequest("no closing boundary")
-    return fields
-
-
-def parse_param(name, text):
-    if not text.lower().startswith(TRIGGER):
-        raise BadRequest("parameter %s is not a parameter object: %s" % (name, text[:80]))
-    if '"ValueType":"' not in text or not text.endswith("}"):
-        raise BadRequest("parameter %s: no ValueType or trailing text" % name)
-    obj = json.loads(text)
-    keys = list(obj.keys())
-    if keys[:4] != ["ObjectType", "Direction", "Encoded", "ValueType"] or len(keys) != 5:
-        raise BadRequest("parameter %s: keys %r" % (name, keys))
-    if keys[4] != name.upper() or name != name.upper():
-        raise BadRequest("parameter %s: name key %s" % (name, keys[4]))
-    expected_spacing = '{"ObjectType":"%s", "Direction":"%s", "Encoded":"%s", "ValueType":"%s", "%s":' % (
-        obj["ObjectType"], obj["Direction"], obj["Encoded"], obj["ValueType"], keys[4])
-    if not text.startswith(expected_spacing):
-        raise BadRequest("parameter %s: spacing differs from the framework's" % name)
-    if obj["Encoded"] not in ("true", "false"):
-        raise BadRequest("parameter %s: Encoded must be a quoted Boolean" % name)
-    return obj["Direction"], obj["Encoded"] == "true", obj["ValueType"], obj[keys[4]]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -153,25 +77,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def control(self, part):
         """The failure for this request, counted down: with part None, one of the modes
         that act on the body; otherwise one of the others, for that part."""
-        path = os.path.join(self.server.store, "control.json")
-        with LOCK:
-            try:
-                with open(path) as f:
-                    ctl = json.load(f)
-            except (OSError, ValueError):
-                return None
+        def applies(ctl):
             if (ctl.get("mode") in BODY_MODES) != (part is None):
-                return None
-            if part is not None and "part" in ctl and ctl["part"] != part:
-                return None
-            if "times" in ctl:
-                if ctl["times"] <= 0:
-                    return None
-                ctl["times"] -= 1
-                with open(path + ".tmp", "w") as f:
-                    json.dump(ctl, f)
-                os.replace(path + ".tmp", path)
-            return ctl
+                return False
+            return part is None or "part" not in ctl or ctl["part"] == part
+        return rdwserver.ControlFile(self.server.store, LOCK).take(applies)
 
     def record(self, entry):
         with LOCK:
@@ -192,13 +102,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         entry = {"path": self.path, "expect": self.headers.get("Expect"),
                  "authorization": self.headers.get("Authorization")}
-        auth = self.headers.get("Authorization", "")
-        wanted = "Basic " + base64.b64encode(
-            ("%s:%s" % (self.server.user, self.server.password)).encode()).decode()
-        if auth != wanted:
+        if not rdwserver.authorized(self.headers, self.server.user, self.server.password):
             entry["status"] = 401
             self.record(entry)
-            self.reply(401, b"HTTP/1.1 401 Unauthorized",
+            self.reply(401, rdwserver.UNAUTHORIZED,
                        headers=[("WWW-Authenticate", 'Basic realm="REST Dataware"')])
             return
         if self.path.strip("/").lower() != EVENT.lower():
@@ -208,7 +115,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         try:
             params = self.read_event(body)
-        except BadRequest as e:
+        except rdwserver.BadRequest as e:
             entry.update(status=400, error=str(e))
             self.record(entry)
             self.reply(400, str(e).encode())
@@ -246,18 +153,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if mode == "reason500":
             self.record(entry)
-            self.reply(500, b"", reason=rdw_escape(message))
+            self.reply(500, b"", reason=rdwserver.rdw_escape(message))
             return
         accepted = mode != "result-false"
         if accepted:
             self.store(params, blob)
             message = "Parte %d recebida com sucesso" % part
         self.record(entry)
-        out = ('{"PARAMS":[{"ObjectType":"toParam", "Direction":"odOUT", "Encoded":"true", "ValueType":"ovString", '
-               '"MENSAGEM":"%s"}, {"ObjectType":"toParam", "Direction":"odOUT", "Encoded":"false", '
-               '"ValueType":"ovBoolean", "RESULT":%s}], "RESULT":[%s]}') % (
-            base64.b64encode(message.encode()).decode(), "true" if accepted else "false", OK_MARKER)
-        self.reply(200, out.encode())
+        self.reply(200, rdwserver.envelope([rdwserver.out_param("MENSAGEM", "ovString", message),
+                                            rdwserver.out_param("RESULT", "ovBoolean", accepted)]))
 
     def read_body(self, length):
         """The request body, read as the body modes say; None when it is never read whole."""
@@ -284,51 +188,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return b"".join(chunks)
 
     def read_event(self, body):
-        ctype = self.headers.get("Content-Type", "")
-        match = re.search(r"boundary=([^;]+)", ctype)
-        if not ctype.lower().startswith("multipart/form-data") or not match:
-            raise BadRequest("not a multipart form")
-        fields = parse_multipart(body, match.group(1).strip().encode())
-        control, params = {}, {}
-        for name, value in fields:
-            kind = next((c for c in CONTROL_NAMES if c in name.lower()), None)
-            if kind:
-                control[kind] = value
-            else:
-                params[name.upper()] = parse_param(name, value)
-        if control.get("datacompression", "").lower() != "false":
-            raise BadRequest("datacompression must be false")
-        if control.get("binaryrequest", "false").lower() != "false":
-            raise BadRequest("binaryrequest must be false")
-        group = control.get("dwservereventname")
-        if group is None:
-            raise BadRequest("no dwservereventname")
-        obj = json.loads(group)
-        if base64.b64decode(list(obj.values())[4]).decode() != GROUP:
-            raise BadRequest("wrong event group")
+        group, params = rdwserver.read_event(self.headers, body)
+        if group != GROUP:
+            raise rdwserver.BadRequest("wrong event group")
         values = {}
         for name in INPUTS:
             if name not in params:
-                raise BadRequest("missing parameter " + name)
+                raise rdwserver.BadRequest("missing parameter " + name)
             direction, encoded, vtype, raw = params[name]
             if direction != "odIN" or vtype != TYPES[name]:
-                raise BadRequest("parameter %s: %s %s" % (name, direction, vtype))
-            if vtype in ("ovString", "ovBlob"):
-                if not encoded:
-                    raise BadRequest("parameter %s must be encoded" % name)
-                data = base64.b64decode(raw, validate=True)
-                values[name] = data if vtype == "ovBlob" else data.decode("utf-8")
-            elif vtype == "ovDateTime":
-                if encoded or not re.fullmatch(r"-?\d+", raw):
-                    raise BadRequest("BKPDATAHORA must be a quoted whole number")
-                values[name] = raw
-            else:
-                if encoded or not isinstance(raw, int):
-                    raise BadRequest("parameter %s must be a bare integer" % name)
-                values[name] = raw
+                raise rdwserver.BadRequest("parameter %s: %s %s" % (name, direction, vtype))
+            values[name] = rdwserver.decode_value(name, encoded, vtype, raw)
         for name in ("MENSAGEM", "RESULT"):
             if name in params and (params[name][0] != "odOUT" or params[name][3] is not None):
-                raise BadRequest("output %s must be odOUT and null" % name)
+                raise rdwserver.BadRequest("output %s must be odOUT and null" % name)
         return values
 
     def store(self, params, blob):
