@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/UnitNotificacao.Tipos.h"
 #include "common/DateTime.h"

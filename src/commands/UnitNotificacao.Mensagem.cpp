@@ -52,8 +52,9 @@ std::string TDataNotificacao::MensagemFromMotivoOperacao(TMotivoNotificacao FMot
   const std::string fonte = FonteDadosMotivo(FMotivo);
   if (fonte.empty()) return modelo;
   // The source is one of the fixed names above, never outside text.
-  const auto dados = SelectSQL(Sessao().ConDADOS, "SELECT * FROM " + fonte + " WHERE ID_OPERACAO = :ID_OPERACAO",
-                               {FIdOperacao});
+  std::string sql = "SELECT * FROM ";
+  sql.append(fonte).append(" WHERE ID_OPERACAO = :ID_OPERACAO");
+  const auto dados = SelectSQL(Sessao().ConDADOS, sql, {FIdOperacao});
   if (dados->IsEmpty()) return modelo;
   dados->First();
   return MensagemComDados(modelo, *dados);
