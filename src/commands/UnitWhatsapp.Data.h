@@ -7,6 +7,8 @@
 #include "session/UnitIdHttp.Data.h"
 #include "session/UnitPadrao.Data.h"
 
+class LogScope;
+
 // The WhatsApp messages "DataWhatsapp": a text or a file for one telephone number, stored
 // in WHATSAPP_MENSAGEM (with WHATSAPP_TEXTO or WHATSAPP_ARQUIVO) and sent through the
 // provider of the current account (WHATSAPP_CONFIG). Only WhatsGW (TDataWhatsGW) sends;
@@ -54,4 +56,46 @@ class TDataWhatsapp : public TDataPadrao {
 
   // The identifier of the last registered message; 0 before any.
   int FWhatsappMesgId = 0;
+
+  // Provider dispatch. Only apiWhatsappGW sends (through TDataWhatsGW); apiTirsel and
+  // apiConnectZap have no sending of their own and refuse with a log line, every other
+  // provider gives false. A file must lie under an allowed folder, checked again here on
+  // its real path; it goes as a "document", "application/pdf" for a name ending in ".pdf"
+  // (that exact case) and "application/octet-stream" otherwise. FId is the message's
+  // identifier, sent as the custom message id.
+  bool EnviaTexto(TApi FApi, const std::string& FDe, const std::string& FToken, const std::string& FPara,
+                  const std::string& FTexto, const std::string& FId);
+  bool EnviaArquivo(TApi FApi, const std::string& FDe, const std::string& FToken, const std::string& FPara,
+                    const std::string& FArquivo, const std::string& FDescricao, const std::string& FId);
+  // FNumeros: comma-separated numbers. Only apiWhatsappGW can check them.
+  bool ChecaNumerosWhatsapp(TApi FApi, const std::string& FDe, const std::string& FToken,
+                            const std::string& FNumeros);
+
+  // Whether the file may be sent: its real path lies under one of the folders of the
+  // parameter "WhatsappPastasPermitidas" (";"-separated; empty, the default: the product's
+  // install root, the folder that holds the program folder and Base/).
+  bool ArquivoPermitido(const std::string& FArquivo);
+
+ private:
+  struct TConta {
+    int IdConf = 0;
+    int IdEmit = 0;
+    TApi Api = apiNenhuma;
+    std::string Token;
+    std::string Fone;
+  };
+  const TConta& Conta();
+
+  // Registers one message: a text, or with FArquivo a file; the lines go to the caller's log.
+  bool GravaMensagem(const std::string& FTexto, const TArquivo* FArquivo, const std::string& FPara,
+                     const LogScope& log);
+  // The sender (always the current account's number) and the recipient, normalised by
+  // the treat parameters and refused by the verify parameters.
+  bool VerificaFone(std::string& FFone, bool FRemetente, bool FVerificaTamanho, const LogScope& log);
+  // The ONE database's numbers (digits, each once) not checked in the last 30 days.
+  std::string FonesSemVerificacaoRecente(const LogScope& log);
+
+  bool FContaCarregada = false;
+  int FIdConfEscolhida = 0;  // 0: the first active account
+  TConta FConta;
 };

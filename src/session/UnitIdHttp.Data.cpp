@@ -79,10 +79,10 @@ bool TDataHttp::RequisicaoHTTP(HttpRequest& FIdHTTP, const std::string& FURL, TA
     log.Value("Id. da requisição", FIdUltimaRequisicao);
     UpdateSQL(FDados, "INSERT INTO API_REQUISICAO (ID_APIREQUISICAO, API, METODO, URL) VALUES "
                       "(:ID_APIREQUISICAO, :API, :METODO, :URL)",
-              {FIdUltimaRequisicao, static_cast<int>(FApi), static_cast<int>(FMethod), FURL});
+              {FIdUltimaRequisicao, static_cast<int>(FApi), static_cast<int>(FMethod), Mascarado(FURL, FSegredos)});
     if (!Blank(FBody))
       UpdateSQL(FDados, "INSERT INTO API_REQUISICAO_CORPO (ID_APIREQUISICAO, TXT) VALUES (:ID_APIREQUISICAO, :TXT)",
-                {FIdUltimaRequisicao, FBody});
+                {FIdUltimaRequisicao, Mascarado(FBody, FSegredos)});
 
     log.Step("Transmite", "Requisição HTTP");
     const Metodo metodo = MetodoDe(FMethod);

@@ -31,7 +31,8 @@ class TDataHttp : public TDataModule {
   // here. GET, POST, PUT and PATCH put the answer, whatever its status, into FResponse;
   // HEAD, OPTIONS, TRACE and DELETE leave it as it was; CONNECT sends nothing (and so gives
   // false). True on a 2xx status. The texts of FSegredos (a gateway's key in the URL or
-  // body) show as "****" in the log lines; the database rows keep the request as sent.
+  // body) show as "****" in the log lines and in the recorded URL and body; only the
+  // request itself carries them.
   // Database errors and a missing answer are logged and give false.
   bool RequisicaoHTTP(HttpRequest& FIdHTTP, const std::string& FURL, TApi FApi, THttpMethod FMethod,
                       std::string& FResponse, const std::string& FBody = "",

@@ -131,12 +131,17 @@ TEST_F(RequisicaoHTTPTest, ConnectSendsNothing) {
   EXPECT_EQ(LogLines()[10], "-Retorno = 0 - ;");
 }
 
-TEST_F(RequisicaoHTTPTest, TheCallersSecretsAreMaskedInTheLogButSent) {
+TEST_F(RequisicaoHTTPTest, TheCallersSecretsAreMaskedInTheLogAndTheRecordsButSent) {
   std::string resposta;
-  ASSERT_TRUE(Requisita(hmPost, resposta, "apikey=chave-secreta-123&texto=oi", {"chave-secreta-123"})) << Log();
+  ASSERT_TRUE(Requisita(hmPost, resposta, "apikey=chave-secreta-123&texto=oi", {"chave-secreta-123", "canal=1"}))
+      << Log();
   EXPECT_EQ(Stub.Requests().at(0).Body, "apikey=chave-secreta-123&texto=oi");
+  EXPECT_EQ(Stub.Requests().at(0).Path, "/mensagens?canal=1");
   EXPECT_EQ(LogLines().at(3), "-FBody = apikey=****&texto=oi;");
   EXPECT_EQ(Log().find("chave-secreta-123"), std::string::npos);
+  EXPECT_EQ(Dados.Query("SELECT URL, CAST(C.TXT AS VARCHAR(200)) FROM API_REQUISICAO R "
+                        "JOIN API_REQUISICAO_CORPO C ON C.ID_APIREQUISICAO = R.ID_APIREQUISICAO"),
+            (Rows{{Stub.BaseUrl() + "mensagens?****", "apikey=****&texto=oi"}}));
 }
 
 }  // namespace

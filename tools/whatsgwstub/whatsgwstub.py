@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""A stand-in of the WhatsGW messaging gateway for tests.
+
+Serves POST /api/WhatsGw/Send and POST /api/WhatsGw/CheckExistNumbers (any other path or
+method: 404 with a JSON body). Every request, of any method and path, is recorded as one
+JSON object per line in <dir>/requests.jsonl: "method", "path", "headers" (name to value,
+names as sent), "body_base64" (the raw body bytes, Base64).
+
+How to answer is read from <dir>/control.json at each request; without it the gateway's
+success envelope is sent, {"result": "success", "result_message": "..."} with 200:
+  {"result": "fail"}              any text: the envelope's "result" (e.g. "FAIL", "FaIl")
+  {"result_message": "..."}       the envelope's message text
+  {"status": 400}                 the HTTP status of the answer (default 200)
+  {"mode": "texto"}               200 with a body that is not JSON
+  {"mode": "sem_result"}          200 with a JSON object without "result"
+  {"mode": "queda"}               the connection is closed unanswered
+"""
+
+import base64
+import http.server
+import json
+import os
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
+
+LOCK = threading.Lock()
+PATHS = ("/api/WhatsGw/Send", "/api/WhatsGw/CheckExistNumbers")
+MESSAGES = {"/api/WhatsGw/Send": "Mensagem recebida.", "/api/WhatsGw/CheckExistNumbers": "wait result on event"}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "WhatsGwStub/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def control(self):
+        try:
+            with open(os.path.join(self.server.store, "control.json")) as f:
+                control = json.load(f)
+                return control if isinstance(control, dict) else {}
+        except (OSError, ValueError):
+            return {}
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        entry = {"method": self.command, "path": self.path,
+                 "headers": {name: value for name, value in self.headers.items()},
+                 "body_base64": base64.b64encode(body).decode("ascii")}
+        with LOCK:
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+        if self.command != "POST" or self.path not in PATHS:
+            self.reply(404, {"result": "fail", "result_message": "Método não encontrado."})
+            return
+        control = self.control()
+        mode = control.get("mode")
+        if mode == "queda":
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        status = int(control.get("status", 200))
+        if mode == "texto":
+            self.send_raw(status, "Serviço indisponível".encode(), "text/plain; charset=utf-8")
+        elif mode == "sem_result":
+            self.reply(status, {"result_message": "sem resultado"})
+        else:
+            self.reply(status, {"result": control.get("result", "success"),
+                                "result_message": control.get("result_message", MESSAGES[self.path])})
+
+    def reply(self, code, answer):
+        self.send_raw(code, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
+
+    def send_raw(self, code, body, ctype):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = handle_any
+
+
+def main():
+    parser = stubserver.arguments(__doc__.splitlines()[0])
+    args = parser.parse_args()
+    server = stubserver.listen(args, Handler)
+    stubserver.serve(server, args, "whatsgwstub recording in %s" % args.dir)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
