@@ -65,7 +65,7 @@ bool TDataNotificacao::GeraNotificacoesOperacao(TMotivoNotificacao FMotivo, int 
                             static_cast<TMotivoNotificacao>(QryConfigNotificacao.FieldByName("MOTIVO").AsInteger())));
     log.Value("TIPO", TipoNotificacaoToString(tipo));
     log.Prepara("Parâmetro(s) da configuração");
-    bool grupoAtivo[4];
+    bool grupoAtivo[4] = {};
     for (int grupo = grpEmpresa; grupo <= grpVendedor; ++grupo) {
       grupoAtivo[grupo] = ParametroInteger(config.IdConfigNotif, ParametroGrupo[grupo], 0) == 1;
       log.Value(ParametroGrupo[grupo], grupoAtivo[grupo]);
