@@ -35,8 +35,8 @@ std::string Lista(const std::vector<std::string>& itens) {
 
 bool TDataWhatsapp::VerificaFone(std::string& FFone, bool FRemetente, bool FVerificaTamanho, const LogScope& log) {
   TDataSessionParametro& parametros = Sessao().Parametros();
-  const std::string tipo = FRemetente ? "Remetente" : "Destinatario";
-  if (parametros.Parametro("WhatsappTelefone" + tipo + "Tratar", 1).AsInteger() == 1 &&
+  const std::string prefixo = FRemetente ? "WhatsappTelefoneRemetente" : "WhatsappTelefoneDestinatario";
+  if (parametros.Parametro(std::string(prefixo).append("Tratar"), 1).AsInteger() == 1 &&
       SemBrancosNasPontas(FFone).size() < kTamanhoMinimo) {
     log.Line("-Tratamento fone;");
     log.Value("FFoneCodPaisPadrao", parametros.FFoneCodPaisPadrao);
@@ -44,7 +44,7 @@ bool TDataWhatsapp::VerificaFone(std::string& FFone, bool FRemetente, bool FVeri
     FFone = FoneNumeroTratado(FFone, fontipWhatsapp, parametros.FFoneCodPaisPadrao, parametros.FFoneCodDDDPadrao);
     log.Value(FRemetente ? "FDe" : "FPara", FFone);
   }
-  if (FVerificaTamanho && parametros.Parametro("WhatsappTelefone" + tipo + "Verificar", 0).AsInteger() == 1 &&
+  if (FVerificaTamanho && parametros.Parametro(std::string(prefixo).append("Verificar"), 0).AsInteger() == 1 &&
       SemBrancosNasPontas(FFone).size() < kTamanhoMinimo) {
     log.Line(FRemetente ? "-Tamanho do telefone do remetente inválido;" : "-Tamanho do telefone do destinatário inválido;");
     return false;

@@ -29,6 +29,10 @@ WhatsGwStub::WhatsGwStub() : PythonStub("whatsgwstub/whatsgwstub.py", {}) {}
 
 void WhatsGwStub::Result(const std::string& result) const { WriteControl(nlohmann::json{{"result", result}}.dump()); }
 
+void WhatsGwStub::FailIds(const std::vector<std::string>& ids) const {
+  WriteControl(nlohmann::json{{"fail_ids", ids}}.dump());
+}
+
 void WhatsGwStub::Mode(const std::string& mode) const { WriteControl(nlohmann::json{{"mode", mode}}.dump()); }
 
 std::vector<WhatsGwStub::Request> WhatsGwStub::Requests() const {

@@ -15,6 +15,8 @@ class WhatsGwStub : public PythonStub {
 
   // The envelope's "result" ("success" until changed; "fail" in any case is a refusal).
   void Result(const std::string& result) const;
+  // "fail" for the messages of these custom ids, "success" for the others.
+  void FailIds(const std::vector<std::string>& ids) const;
   // "texto" (a body that is not JSON), "sem_result" (JSON without "result"), "queda" (the
   // connection is closed unanswered); "" back to the envelope.
   void Mode(const std::string& mode) const;

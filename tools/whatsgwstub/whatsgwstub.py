@@ -7,9 +7,12 @@ JSON object per line in <dir>/requests.jsonl: "method", "path", "headers" (name 
 names as sent), "body_base64" (the raw body bytes, Base64).
 
 How to answer is read from <dir>/control.json at each request; without it the gateway's
-success envelope is sent, {"result": "success", "result_message": "..."} with 200:
+success envelope is sent, {"result": "success", "result_message": "..."} with 200 (a
+refusal carries "Não enviado." unless told otherwise):
   {"result": "fail"}              any text: the envelope's "result" (e.g. "FAIL", "FaIl")
   {"result_message": "..."}       the envelope's message text
+  {"fail_ids": ["7"]}             "fail" for requests whose body's message_custom_id is one
+                                  of these, the other members' answer for the rest
   {"status": 400}                 the HTTP status of the answer (default 200)
   {"mode": "texto"}               200 with a body that is not JSON
   {"mode": "sem_result"}          200 with a JSON object without "result"
@@ -29,6 +32,14 @@ import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 LOCK = threading.Lock()
 PATHS = ("/api/WhatsGw/Send", "/api/WhatsGw/CheckExistNumbers")
 MESSAGES = {"/api/WhatsGw/Send": "Mensagem recebida.", "/api/WhatsGw/CheckExistNumbers": "wait result on event"}
+
+
+def custom_id(body):
+    try:
+        request = json.loads(body.decode("utf-8"))
+        return request.get("message_custom_id") if isinstance(request, dict) else None
+    except (UnicodeDecodeError, ValueError):
+        return None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -70,8 +81,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode == "sem_result":
             self.reply(status, {"result_message": "sem resultado"})
         else:
-            self.reply(status, {"result": control.get("result", "success"),
-                                "result_message": control.get("result_message", MESSAGES[self.path])})
+            result = control.get("result", "success")
+            if custom_id(body) in control.get("fail_ids", []):
+                result = "fail"
+            message = MESSAGES[self.path] if result.upper() != "FAIL" else "Não enviado."
+            self.reply(status, {"result": result, "result_message": control.get("result_message", message)})
 
     def reply(self, code, answer):
         self.send_raw(code, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
