@@ -6,9 +6,13 @@ text of a parameter object, key order), so a client that passes here sends what 
 server reads."""
 
 import base64
+import http.server
 import json
 import os
 import re
+import threading
+
+import stubserver  # tools/stubserver.py, beside this module
 
 TRIGGER = '{"objecttype":"toparam", "direction":"'
 OK_MARKER = '{"MESSAGE":"OK",  "RESULT":"OK"}'
@@ -184,3 +188,43 @@ class ControlFile:
                     json.dump(ctl, f)
                 os.replace(self.path + ".tmp", self.path)
             return ctl
+
+
+class EventHandler(http.server.BaseHTTPRequestHandler):
+    """The HTTP side both stand-ins share: answers with the server's headers, one line of
+    requests.jsonl per request in the server's store, and POST as the only method."""
+    protocol_version = "HTTP/1.1"
+    RECORD_LOCK = threading.Lock()
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def reply(self, code, body=b"", reason=None, headers=()):
+        self.send_response(code, reason)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Encoding", "utf-8")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def record(self, entry):
+        with self.RECORD_LOCK:
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    def do_GET(self):
+        self.reply(405, b"Request rejected. Acceptable HTTP methods: POST")
+
+
+def main(handler, description, banner):
+    """Serves the stand-in: the stub server's arguments plus the Basic login it accepts
+    (the maker's user by default); banner gets the store folder."""
+    parser = stubserver.arguments(description)
+    parser.add_argument("--user", default="Tirsel")
+    parser.add_argument("--password", default="Quavix4816")
+    args = parser.parse_args()
+    server = stubserver.listen(args, handler)
+    server.user, server.password = args.user, args.password
+    stubserver.serve(server, args, banner % args.dir)

@@ -2,6 +2,7 @@
 arguments, and the start-up that tells the test which port it got."""
 import argparse
 import http.server
+import json
 import os
 import socketserver
 
@@ -37,3 +38,14 @@ def serve(server, args, banner):
         os.replace(args.port_file + ".tmp", args.port_file)
     print("%s on 127.0.0.1:%d" % (banner, port), flush=True)
     server.serve_forever()
+
+
+def read_control(store):
+    """The test's wishes in <store>/control.json (replaced whole by the tests); an empty
+    dict when there is none or it is not a JSON object."""
+    try:
+        with open(os.path.join(store, "control.json")) as f:
+            control = json.load(f)
+            return control if isinstance(control, dict) else {}
+    except (OSError, ValueError):
+        return {}

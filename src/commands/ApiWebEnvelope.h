@@ -30,6 +30,3 @@ std::string EnvelopeMascarado(const std::string& envelope, const std::string& to
 
 // The text with its first "\"IdcRequisicao\": 0" carrying the identifier instead.
 std::string EnvelopeComIdentificador(const std::string& envelope, std::int64_t idcRequisicao);
-
-// The text as it goes inside a JSON string's quotes.
-std::string JsonEscapado(const std::string& texto);

@@ -5,6 +5,7 @@
 #include "commands/WhatsGwCorpo.h"
 #include "commands/WhatsGwResposta.h"
 #include "common/Clock.h"
+#include "common/TextHelpers.h"
 #include "common/DateTime.h"
 #include "platform/HttpClient.h"
 #include "runtime/LogLines.h"
@@ -52,7 +53,7 @@ bool Requisita(TDataSession& sessao, const LogScope& log, const std::string& cam
   log.Line("-Executa: Envio da requsição;");
   std::string resposta;
   // The key as it stands and as it was escaped into the body, so either form is masked.
-  const std::vector<std::string> segredos = {JsonTextoEscapado(apikey), apikey};
+  const std::vector<std::string> segredos = {JsonEscapado(apikey), apikey};
   if (!sessao.Http().RequisicaoHTTP(cliente, url, apiWhatsappGW, hmPost, resposta, corpo, segredos)) {
     log.Line("=Requisição não enviada;");
     return false;

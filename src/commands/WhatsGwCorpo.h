@@ -15,7 +15,3 @@
 using TWhatsGwMembros = std::vector<std::pair<std::string, std::string>>;
 
 std::string WhatsGwCorpo(const TWhatsGwMembros& membros);
-
-// The text as the inside of a JSON string: '"' and '\' escaped, control characters as
-// \b \f \n \r \t or \u00XX; every other byte (UTF-8 included) as it is.
-std::string JsonTextoEscapado(const std::string& texto);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 
 #include "common/Clock.h"
 #include "common/Utf8Text.h"
@@ -124,4 +125,29 @@ bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") =
 std::string SemQuebrasCrLf(std::string text) {
   for (std::size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos)) text.erase(pos, 2);
   return text;
+}
+
+std::string JsonEscapado(const std::string& texto) {
+  std::string saida;
+  saida.reserve(texto.size());
+  for (const char c : texto) {
+    switch (c) {
+      case '"': saida.append("\\\""); break;
+      case '\\': saida.append("\\\\"); break;
+      case '\b': saida.append("\\b"); break;
+      case '\f': saida.append("\\f"); break;
+      case '\n': saida.append("\\n"); break;
+      case '\r': saida.append("\\r"); break;
+      case '\t': saida.append("\\t"); break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char codigo[8];
+          std::snprintf(codigo, sizeof codigo, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          saida.append(codigo);
+        } else {
+          saida.push_back(c);
+        }
+    }
+  }
+  return saida;
 }

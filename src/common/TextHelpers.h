@@ -25,6 +25,10 @@ bool Blank(const std::string& text);
 // The text with every CR LF pair removed (a lone CR or LF stays).
 std::string SemQuebrasCrLf(std::string text);
 
+// The text as the inside of a JSON string: '"' and '\' escaped, control characters as
+// \b \f \n \r \t or \u00XX; every other byte (UTF-8 included) as it is.
+std::string JsonEscapado(const std::string& texto);
+
 // The text's ASCII digits, in order ("12.345.678/0001-90" -> "12345678000190").
 std::string SomenteDigitos(const std::string& text);
 std::string IntToSimNao(int value);    // 0 "Não", 1 "Sim", any other value ""

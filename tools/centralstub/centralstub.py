@@ -37,7 +37,6 @@ Without jsondata, ConsultaFaturasEmpresa answers "[]".
 """
 
 import base64
-import http.server
 import json
 import os
 import sys
@@ -45,7 +44,6 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import rdwserver  # noqa: E402  (tools/rdwserver.py, the event server's reading and answers)
-import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
 PREFIX = "TDataServerMethods."
 COMMON = {"CNPJ": ("in", "ovString"), "REGISTRO": ("in", "ovString"),
@@ -78,30 +76,8 @@ def phone_list(text):
     return phones
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(rdwserver.EventHandler):
     server_version = "CentralStub/1.0"
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def reply(self, code, body=b"", reason=None, headers=()):
-        self.send_response(code, reason)
-        self.send_header("Content-Type", "application/json; charset=utf-8")
-        self.send_header("Content-Encoding", "utf-8")
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def record(self, entry):
-        with LOCK:
-            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
-                f.write(json.dumps(entry) + "\n")
-
-    def do_GET(self):
-        self.reply(405, b"Request rejected. Acceptable HTTP methods: POST")
 
     def do_POST(self):
         length = self.headers.get("Content-Length")
@@ -204,15 +180,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return {"JSONDATA": json.dumps(phones)}
 
 
-def main():
-    parser = stubserver.arguments(__doc__.splitlines()[0])
-    parser.add_argument("--user", default="Tirsel")
-    parser.add_argument("--password", default="Quavix4816")
-    args = parser.parse_args()
-    server = stubserver.listen(args, Handler)
-    server.user, server.password = args.user, args.password
-    stubserver.serve(server, args, "centralstub answering from %s" % args.dir)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(rdwserver.main(Handler, __doc__.splitlines()[0], "centralstub answering from %s"))

@@ -35,11 +35,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def control(self):
-        try:
-            with open(os.path.join(self.server.store, "control.json")) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
+        return stubserver.read_control(self.server.store)
 
     def do_GET(self):
         with LOCK:

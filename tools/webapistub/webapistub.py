@@ -57,12 +57,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def control(self):
-        try:
-            with open(os.path.join(self.server.store, "control.json")) as f:
-                control = json.load(f)
-                return control if isinstance(control, dict) else {}
-        except (OSError, ValueError):
-            return {}
+        return stubserver.read_control(self.server.store)
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
