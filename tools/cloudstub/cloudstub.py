@@ -26,6 +26,7 @@ answers as usual, "stall" reads the first MiB and then no more.
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
