@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/TextHelpers.h"
 #include "common/Paths.h"
 #include "session/db/TConnection.h"
 
@@ -69,9 +70,7 @@ std::vector<std::string> PastasDaLista(const std::string& lista) {
   while (inicio <= lista.size()) {
     std::size_t fim = lista.find(';', inicio);
     if (fim == std::string::npos) fim = lista.size();
-    std::string pasta = lista.substr(inicio, fim - inicio);
-    const auto primeiro = pasta.find_first_not_of(" \t");
-    pasta = primeiro == std::string::npos ? std::string() : pasta.substr(primeiro, pasta.find_last_not_of(" \t") - primeiro + 1);
+    const std::string pasta = Trim(lista.substr(inicio, fim - inicio), " \t");
     if (!pasta.empty()) pastas.push_back(pasta);
     inicio = fim + 1;
   }

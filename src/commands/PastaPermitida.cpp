@@ -9,12 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SemBrancosNasPontas(const std::string& texto) {
-  const auto inicio = texto.find_first_not_of(" \t\r\n");
-  if (inicio == std::string::npos) return {};
-  return texto.substr(inicio, texto.find_last_not_of(" \t\r\n") - inicio + 1);
-}
-
 // The real path, or empty when it cannot be worked out.
 fs::path CaminhoReal(const std::string& caminho) {
   std::error_code erro;
@@ -50,7 +44,7 @@ bool ArquivoEmPastaPermitida(const std::string& arquivo, const std::vector<std::
 std::vector<std::string> PastasPermitidas(const std::string& parametro) {
   std::vector<std::string> pastas;
   for (const std::string& parte : SplitStringAux(";", parametro, 0)) {
-    const std::string pasta = SemBrancosNasPontas(parte);
+    const std::string pasta = Trim(parte);
     if (!pasta.empty()) pastas.push_back(pasta);
   }
   if (pastas.empty()) pastas.push_back((fs::path(PastaExec()) / "..").string());

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string SemBrancosNasPontas(const std::string& texto) {
-  const auto inicio = texto.find_first_not_of(" \t\r\n");
-  if (inicio == std::string::npos) return {};
-  return texto.substr(inicio, texto.find_last_not_of(" \t\r\n") - inicio + 1);
-}
-
 // The number the gateway needs has country code, area code and subscriber number: 12 digits.
 constexpr std::size_t kTamanhoMinimo = 12;
 
@@ -37,7 +31,7 @@ bool TDataWhatsapp::VerificaFone(std::string& FFone, bool FRemetente, bool FVeri
   TDataSessionParametro& parametros = Sessao().Parametros();
   const std::string prefixo = FRemetente ? "WhatsappTelefoneRemetente" : "WhatsappTelefoneDestinatario";
   if (parametros.Parametro(std::string(prefixo).append("Tratar"), 1).AsInteger() == 1 &&
-      SemBrancosNasPontas(FFone).size() < kTamanhoMinimo) {
+      Trim(FFone).size() < kTamanhoMinimo) {
     log.Line("-Tratamento fone;");
     log.Value("FFoneCodPaisPadrao", parametros.FFoneCodPaisPadrao);
     log.Value("FFoneCodDDDPadrao", parametros.FFoneCodDDDPadrao);
@@ -45,7 +39,7 @@ bool TDataWhatsapp::VerificaFone(std::string& FFone, bool FRemetente, bool FVeri
     log.Value(FRemetente ? "FDe" : "FPara", FFone);
   }
   if (FVerificaTamanho && parametros.Parametro(std::string(prefixo).append("Verificar"), 0).AsInteger() == 1 &&
-      SemBrancosNasPontas(FFone).size() < kTamanhoMinimo) {
+      Trim(FFone).size() < kTamanhoMinimo) {
     log.Line(FRemetente ? "-Tamanho do telefone do remetente inválido;" : "-Tamanho do telefone do destinatário inválido;");
     return false;
   }

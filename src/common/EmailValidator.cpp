@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-namespace {
+#include "common/TextHelpers.h"
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+namespace {
 
 // Letters and signs that no address may hold; accented letters in both cases.
 constexpr std::string_view kForbidden[] = {

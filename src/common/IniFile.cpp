@@ -7,15 +7,9 @@
 #include <strings.h>
 
 #include "common/AtomicFile.h"
+#include "common/TextHelpers.h"
 
 namespace {
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -27,14 +21,14 @@ IniFile::IniFile(std::string path) : FPath(std::move(path)) {
   std::string text, section;
   while (std::getline(in, text)) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = Trim(text, " \t\r");
     Line line{text, section, {}, false};
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-      section = Trim(trimmed.substr(1, trimmed.size() - 2));
+      section = Trim(trimmed.substr(1, trimmed.size() - 2), " \t\r");
       line.Section = section;
       line.Header = true;
     } else if (const auto eq = trimmed.find('='); eq != std::string::npos && trimmed[0] != ';' && trimmed[0] != '#') {
-      line.Key = Trim(trimmed.substr(0, eq));
+      line.Key = Trim(trimmed.substr(0, eq), " \t\r");
     }
     FLines.push_back(std::move(line));
   }
@@ -56,7 +50,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
   const long i = FindKey(section, key);
   if (i < 0) return fallback;
   const std::string& text = FLines[static_cast<std::size_t>(i)].Text;
-  return Trim(text.substr(text.find('=') + 1));
+  return Trim(text.substr(text.find('=') + 1), " \t\r");
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

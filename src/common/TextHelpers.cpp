@@ -120,6 +120,12 @@ std::string SomenteDigitos(const std::string& text) {
   return digits;
 }
 
+std::string Trim(const std::string& text, const char* blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::string SemQuebrasCrLf(std::string text) {

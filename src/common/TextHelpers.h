@@ -19,6 +19,9 @@ std::string NomeFormatado(const std::string& name);
 
 std::string BoolToSimNao(bool value);  // "Sim" / "Não"
 
+// The text without the blanks (any of those given) at either end.
+std::string Trim(const std::string& text, const char* blanks = " \t\r\n");
+
 // Whether the text holds nothing but blanks, tabs and line breaks (empty text included).
 bool Blank(const std::string& text);
 

@@ -8,6 +8,7 @@
 
 #include "DatabaseDefaults.h"
 #include "common/IniFile.h"
+#include "common/TextHelpers.h"
 #include "runtime/ConfigIni.h"
 #include "runtime/Folders.h"
 
@@ -32,12 +33,6 @@ void Defaults(TConnectionParams& params, const std::string& arquivo) {
   params.Add("ConnectTimeout=5");
 }
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Every "DADOS.FDB" in the path, whatever its letter case, becomes "XML.FDB".
 std::string XmlPath(std::string path) {
   const std::string from = "DADOS.FDB";
@@ -54,13 +49,13 @@ std::string XmlPath(std::string path) {
 
 void WriteFirstRun(IniFile& ini, const std::string& secao, const TConnectionParams& params, bool alsoXml) {
   for (const char* key : FirstRunKeys) {
-    const std::string value = Trim(params.Value(key));
+    const std::string value = Trim(params.Value(key), " \t");
     if (!value.empty()) ini.WriteString(secao, key, value);
   }
   if (!alsoXml) return;
   ini.WriteString("XML", "Database", XmlPath(params.Value("Database")));
   for (std::size_t i = 1; i < std::size(FirstRunKeys); ++i) {
-    const std::string value = Trim(params.Value(FirstRunKeys[i]));
+    const std::string value = Trim(params.Value(FirstRunKeys[i]), " \t");
     if (!value.empty()) ini.WriteString("XML", FirstRunKeys[i], value);
   }
 }

@@ -2,14 +2,9 @@
 
 #include <regex>
 
-namespace {
+#include "common/TextHelpers.h"
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+namespace {
 
 // The start of a statement, for a message.
 std::string Excerpt(const std::string& statement) {
@@ -53,7 +48,7 @@ TSqlScript Read(const std::string& text, bool strict) {
 
   // Returns false when reading must stop.
   auto finish = [&](bool terminated) {
-    const std::string statement = Trimmed(current);
+    const std::string statement = Trim(current);
     current.clear();
     if (statement.empty()) return true;
     if (strict && !terminated) {
