@@ -655,6 +655,59 @@ END^
 SET TERM ; ^
 
 -- ---------------------------------------------------------------------------------------
+-- Fiscal documents: the product's electronic invoices (NFe, model 55), consumer invoices
+-- (NFCe, model 65) with their events, and purchase invoices. Their XML files are kept in
+-- the XML database under the access key (CHAVE: 44 digits). Status codes: 100 and 150
+-- authorised, 101 and 151 cancelled, 102 number voided. The product writes these rows; the
+-- service reads them. Columns beyond the service's needs are left out.
+
+CREATE TABLE NFE (
+  ID_NFE      INTEGER NOT NULL,
+  ID_OPERACAO INTEGER,
+  NUMERO      INTEGER,                                 -- chosen
+  SERIE       INTEGER,                                 -- chosen
+  DATAHORA    TIMESTAMP,
+  CHAVE       VARCHAR(44),
+  NF_STATUS   INTEGER,                                 -- chosen: type
+  CONSTRAINT PK_NFE PRIMARY KEY (ID_NFE)
+);
+CREATE INDEX IX_NFE_DATAHORA ON NFE (DATAHORA);
+
+CREATE TABLE NFCE (
+  ID_NFCE       INTEGER NOT NULL,
+  ID_OPERACAO   INTEGER,
+  NUMERO        INTEGER,
+  SERIE         INTEGER,                               -- chosen
+  DATAHORA      TIMESTAMP,
+  CHAVE         VARCHAR(44),
+  ID_STATUSNFCE INTEGER,                               -- chosen: type
+  CONSTRAINT PK_NFCE PRIMARY KEY (ID_NFCE)
+);
+CREATE INDEX IX_NFCE_DATAHORA ON NFCE (DATAHORA);
+
+-- Events of a consumer invoice: TP_EVENTO "110111" cancellation, "102" number voiding.
+-- ID_ARQUIVO names the event's XML in the XML database; CONFIRMADO 1 once the tax
+-- authority registered it.
+CREATE TABLE NFCE_EVENTO (
+  ID_NFCEEVENTO INTEGER NOT NULL,                      -- chosen: key
+  ID_NFCE       INTEGER,
+  TP_EVENTO     VARCHAR(6),
+  DATAHORA      TIMESTAMP,
+  CONFIRMADO    SMALLINT,
+  ID_ARQUIVO    VARCHAR(64),                           -- chosen: width
+  CONSTRAINT PK_NFCE_EVENTO PRIMARY KEY (ID_NFCEEVENTO)
+);
+CREATE INDEX IX_NFCE_EVENTO_NFCE ON NFCE_EVENTO (ID_NFCE);
+
+CREATE TABLE NFCOMPRA (
+  ID_NFCOMPRA INTEGER NOT NULL,
+  ID_OPERACAO INTEGER,
+  DATAHORA    TIMESTAMP,                               -- chosen
+  CHAVE       VARCHAR(44),                             -- chosen
+  CONSTRAINT PK_NFCOMPRA PRIMARY KEY (ID_NFCOMPRA)
+);
+
+-- ---------------------------------------------------------------------------------------
 -- Requests to outside web services, kept so that each call can be traced afterwards.
 -- Identifiers come from GEN_ID_WEBREQUISICAO (the maker's web API) and
 -- GEN_ID_APIREQUISICAO (any other service), taken before the inserts.
