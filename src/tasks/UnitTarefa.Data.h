@@ -46,6 +46,10 @@ class TDataTarefa : public TDataAgendamento {
   // computer for itself): today's check row of each managed executable, an installation
   // row for each with a newer version downloaded or recorded, and the log clean-up row.
   bool VerificaTarefasArquivo();
+  // The monthly closing of the previous month ("MensalModo" 0 and
+  // "TarefaFechamentoMensalVerificar" 1; the server only): today's row with MES (MMyyyy),
+  // a row each day until the closing records the month as executed.
+  bool VerificaTarefasFechamentoMensal();
   // The yearly inventory reminder ("TarefaInventarioAnualVerificar", 1; the server only):
   // a row a day, dated 31 December of last year, until one of this year was executed,
   // unless the inventory or its conference mailing is recorded for the year.
@@ -69,6 +73,9 @@ class TDataTarefa : public TDataAgendamento {
   bool ExecutaAgendamentoArquivo(TTarefa& FTarefa);
   // Log clean-up rows of their own kind: cmdArquivoLimparLog only.
   bool ExecutaAgendamentoLog(TTarefa& FTarefa);
+  // Monthly closing rows: cmdFechamentoMensalExecutar closes the month MES and queues its
+  // mail row, cmdFechamentoMensalEnviarEmail mails the closing ID_FECHAMENTO (TDataSuporte).
+  bool ExecutaAgendamentoFechamentoMensal(TTarefa& FTarefa);
   // WhatsApp rows: cmdApiWhatsappEnviarMensagem sends the pending messages,
   // cmdApiWhatsappChecarNumero checks the numbers of LISTA (TDataWhatsapp).
   bool ExecutaAgendamentoWhatsapp(TTarefa& FTarefa);

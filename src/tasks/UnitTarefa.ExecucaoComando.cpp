@@ -60,7 +60,8 @@ bool TDataTarefa::ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa) {
 
 bool TDataTarefa::ExecutaTipo(TTipoTarefa tipo) {
   return tipo == ttaBackup || tipo == ttaArquivo || tipo == ttaInventarioAnual || tipo == ttaDepLog ||
-         tipo == ttaApiWhatsapp || tipo == ttaNotificacao || tipo == ttaRegistro || tipo == ttaDepOne;
+         tipo == ttaApiWhatsapp || tipo == ttaNotificacao || tipo == ttaRegistro || tipo == ttaDepOne ||
+         tipo == ttaFechamentoMensal;
 }
 
 bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
@@ -81,6 +82,8 @@ bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
       return ExecutaAgendamentoRegistro(FTarefa);
     case ttaDepOne:
       return ExecutaAgendamentoOne(FTarefa);
+    case ttaFechamentoMensal:
+      return ExecutaAgendamentoFechamentoMensal(FTarefa);
     default:
       return false;
   }

@@ -6,7 +6,7 @@ const std::vector<TVerificacaoTipo>& VerificacoesOutrosTipos() {
   static const std::vector<TVerificacaoTipo> verificacoes = {
       {"Registro", &TDataTarefa::VerificaTarefasRegistro},
       {"Arquivo", &TDataTarefa::VerificaTarefasArquivo},
-      {"FechamentoMensal", nullptr},
+      {"FechamentoMensal", &TDataTarefa::VerificaTarefasFechamentoMensal},
       {"InventarioAnual", &TDataTarefa::VerificaTarefasInventarioAnual},
       {"Whatsapp", &TDataTarefa::VerificaTarefasWhatsapp},
       {"Notificacao", &TDataTarefa::VerificaTarefasNotificacao},
