@@ -6,11 +6,9 @@ text of a parameter object, key order), so a client that passes here sends what 
 server reads."""
 
 import base64
-import http.server
 import json
 import os
 import re
-import threading
 
 import stubserver  # tools/stubserver.py, beside this module
 
@@ -190,14 +188,9 @@ class ControlFile:
             return ctl
 
 
-class EventHandler(http.server.BaseHTTPRequestHandler):
-    """The HTTP side both stand-ins share: answers with the server's headers, one line of
-    requests.jsonl per request in the server's store, and POST as the only method."""
-    protocol_version = "HTTP/1.1"
-    RECORD_LOCK = threading.Lock()
-
-    def log_message(self, fmt, *args):
-        pass
+class EventHandler(stubserver.Handler):
+    """The HTTP side both stand-ins share: answers with the server's headers and POST as
+    the only method."""
 
     def reply(self, code, body=b"", reason=None, headers=()):
         self.send_response(code, reason)
@@ -208,11 +201,6 @@ class EventHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
-
-    def record(self, entry):
-        with self.RECORD_LOCK:
-            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
-                f.write(json.dumps(entry) + "\n")
 
     def do_GET(self):
         self.reply(405, b"Request rejected. Acceptable HTTP methods: POST")

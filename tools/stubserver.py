@@ -1,10 +1,12 @@
 """What the local stand-ins share: a threaded HTTP server on 127.0.0.1, its common
-arguments, and the start-up that tells the test which port it got."""
+arguments, the start-up that tells the test which port it got, and the handler base that
+records requests and reads the test's wishes."""
 import argparse
 import http.server
 import json
 import os
 import socketserver
+import threading
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -49,3 +51,38 @@ def read_control(store):
             return control if isinstance(control, dict) else {}
     except (OSError, ValueError):
         return {}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    """The base of the stand-ins' handlers: HTTP/1.1, no console log, one JSON line per
+    request in <store>/requests.jsonl, control.json at each request."""
+    protocol_version = "HTTP/1.1"
+    RECORD_LOCK = threading.Lock()
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def control(self):
+        return read_control(self.server.store)
+
+    def record(self, entry):
+        with self.RECORD_LOCK:
+            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def send_body(self, code, body, ctype):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def drop(self):
+        """Closes the connection unanswered."""
+        self.close_connection = True
+        self.connection.shutdown(2)

@@ -47,8 +47,7 @@ void FileStub::Mode(const std::string& mode, const std::vector<std::string>& onl
 
 std::vector<std::string> FileStub::Paths() const {
   std::vector<std::string> paths;
-  std::ifstream in(Dir() + "requests.jsonl");
-  for (std::string line; std::getline(in, line);) paths.push_back(nlohmann::json::parse(line)["path"]);
+  for (const nlohmann::json& entry : Recorded()) paths.push_back(entry["path"]);
   return paths;
 }
 

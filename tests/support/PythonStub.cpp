@@ -53,6 +53,13 @@ void PythonStub::Stop() {
   FPid = -1;
 }
 
+std::vector<nlohmann::json> PythonStub::Recorded() const {
+  std::vector<nlohmann::json> requests;
+  std::ifstream in(Dir() + "requests.jsonl");
+  for (std::string line; std::getline(in, line);) requests.push_back(nlohmann::json::parse(line));
+  return requests;
+}
+
 void PythonStub::WriteControl(const std::string& json) const {
   const std::string path = Dir() + "control.json";
   {

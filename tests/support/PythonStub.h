@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ class PythonStub {
   // script: the path under tools/; arguments: the script's own ones.
   PythonStub(const std::string& script, std::vector<std::string> arguments);
 
+  // The requests the stub recorded so far, one JSON object per line of
+  // <dir>/requests.jsonl, in arrival order.
+  std::vector<nlohmann::json> Recorded() const;
   // Replaces <dir>/control.json whole, so the stub never reads half of it.
   void WriteControl(const std::string& json) const;
 

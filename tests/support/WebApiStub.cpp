@@ -14,9 +14,7 @@ void WebApiStub::Answer(const std::string& conteudo, const std::string& mode) co
 
 std::vector<WebApiStub::Request> WebApiStub::Requests() const {
   std::vector<Request> requests;
-  std::ifstream in(Dir() + "requests.jsonl");
-  for (std::string line; std::getline(in, line);) {
-    const nlohmann::json entry = nlohmann::json::parse(line);
+  for (const nlohmann::json& entry : Recorded()) {
     Request request;
     request.Method = entry["method"].get<std::string>();
     request.Path = entry["path"].get<std::string>();

@@ -1,6 +1,5 @@
 #include "support/WhatsGwStub.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -37,9 +36,7 @@ void WhatsGwStub::Mode(const std::string& mode) const { WriteControl(nlohmann::j
 
 std::vector<WhatsGwStub::Request> WhatsGwStub::Requests() const {
   std::vector<Request> requests;
-  std::ifstream in(Dir() + "requests.jsonl");
-  for (std::string line; std::getline(in, line);) {
-    const nlohmann::json entry = nlohmann::json::parse(line);
+  for (const nlohmann::json& entry : Recorded()) {
     Request request;
     request.Method = entry["method"].get<std::string>();
     request.Path = entry["path"].get<std::string>();

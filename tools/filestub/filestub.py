@@ -12,45 +12,27 @@ default 600). "only" (a list of paths) restricts the mode to those paths; others
 answered normally.
 """
 
-import http.server
-import json
 import os
 import ssl
 import sys
-import threading
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
-LOCK = threading.Lock()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(stubserver.Handler):
     server_version = "FileStub/1.0"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def control(self):
-        return stubserver.read_control(self.server.store)
-
     def do_GET(self):
-        with LOCK:
-            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
-                f.write(json.dumps({"method": self.command, "path": self.path}) + "\n")
+        self.record({"method": self.command, "path": self.path})
         name = urllib.parse.unquote(self.path.split("?", 1)[0]).lstrip("/")
         files = os.path.realpath(os.path.join(self.server.store, "files"))
         path = os.path.realpath(os.path.join(files, name))
         if not name or not path.startswith(files + os.sep) or not os.path.isfile(path):
-            body = b"nao encontrado"
-            self.send_response(404)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            if self.command != "HEAD":
-                self.wfile.write(body)
+            self.send_body(404, b"nao encontrado", "text/plain")
             return
         with open(path, "rb") as f:
             data = f.read()

@@ -14,7 +14,6 @@ reply object's Conteudo echoes the request's deciphered content, unless the cont
 gives the text to answer with instead: {"mode": "006", "conteudo": "{\"Arquivo\": ...}"}.
 """
 
-import http.server
 import json
 import os
 import sys
@@ -49,19 +48,11 @@ def decipher(text, key):
     return "".join(out)
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(stubserver.Handler):
     server_version = "WebApiStub/1.0"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def control(self):
-        return stubserver.read_control(self.server.store)
-
     def handle_any(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
+        body = self.body()
         with LOCK:
             self.server.count += 1
             n = self.server.count
@@ -78,32 +69,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     entry["conteudo"] = conteudo
             except (UnicodeDecodeError, ValueError):
                 pass
-            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
-                f.write(json.dumps(entry) + "\n")
+            self.record(entry)
         control = self.control()
         mode = control.get("mode", "006")
         if mode == "queda":
-            self.close_connection = True
-            self.connection.shutdown(2)
+            self.drop()
             return
         if mode == "erro500":
-            self.reply(500, b"Falha interna do servidor", "text/plain; charset=utf-8")
+            self.send_body(500, b"Falha interna do servidor", "text/plain; charset=utf-8")
         elif mode == "texto":
-            self.reply(200, "Servidor em manutenção".encode(), "text/plain; charset=utf-8")
+            self.send_body(200, "Servidor em manutenção".encode(), "text/plain; charset=utf-8")
         else:
             if isinstance(control.get("conteudo"), str):
                 conteudo = control["conteudo"]
             answer = {"Codigo": mode, "Mensagem": MESSAGES.get(mode, ""), "Conteudo": conteudo or "",
                       "IdwRequisicao": 9000 + n}
-            self.reply(200, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
-
-    def reply(self, code, body, ctype):
-        self.send_response(code)
-        self.send_header("Content-Type", ctype)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
+            self.send_body(200, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
 
     do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = do_HEAD = do_OPTIONS = do_TRACE = handle_any
 

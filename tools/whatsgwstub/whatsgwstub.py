@@ -20,16 +20,13 @@ refusal carries "Não enviado." unless told otherwise):
 """
 
 import base64
-import http.server
 import json
 import os
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import stubserver  # noqa: E402  (tools/stubserver.py, shared by the stand-ins)
 
-LOCK = threading.Lock()
 PATHS = ("/api/WhatsGw/Send", "/api/WhatsGw/CheckExistNumbers")
 MESSAGES = {"/api/WhatsGw/Send": "Mensagem recebida.", "/api/WhatsGw/CheckExistNumbers": "wait result on event"}
 
@@ -42,37 +39,25 @@ def custom_id(body):
         return None
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(stubserver.Handler):
     server_version = "WhatsGwStub/1.0"
 
-    def log_message(self, fmt, *args):
-        pass
-
-    def control(self):
-        return stubserver.read_control(self.server.store)
-
     def handle_any(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
-        entry = {"method": self.command, "path": self.path,
-                 "headers": {name: value for name, value in self.headers.items()},
-                 "body_base64": base64.b64encode(body).decode("ascii")}
-        with LOCK:
-            with open(os.path.join(self.server.store, "requests.jsonl"), "a") as f:
-                f.write(json.dumps(entry) + "\n")
+        body = self.body()
+        self.record({"method": self.command, "path": self.path,
+                     "headers": {name: value for name, value in self.headers.items()},
+                     "body_base64": base64.b64encode(body).decode("ascii")})
         if self.command != "POST" or self.path not in PATHS:
             self.reply(404, {"result": "fail", "result_message": "Método não encontrado."})
             return
         control = self.control()
         mode = control.get("mode")
         if mode == "queda":
-            self.close_connection = True
-            self.connection.shutdown(2)
+            self.drop()
             return
         status = int(control.get("status", 200))
         if mode == "texto":
-            self.send_raw(status, "Serviço indisponível".encode(), "text/plain; charset=utf-8")
+            self.send_body(status, "Serviço indisponível".encode(), "text/plain; charset=utf-8")
         elif mode == "sem_result":
             self.reply(status, {"result_message": "sem resultado"})
         else:
@@ -83,14 +68,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(status, {"result": result, "result_message": control.get("result_message", message)})
 
     def reply(self, code, answer):
-        self.send_raw(code, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
-
-    def send_raw(self, code, body, ctype):
-        self.send_response(code)
-        self.send_header("Content-Type", ctype)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.send_body(code, json.dumps(answer, ensure_ascii=False).encode(), "application/json; charset=utf-8")
 
     do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = handle_any
 
