@@ -1,0 +1,203 @@
+#include "printing/Pagina.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kMmPorPonto = 25.4 / 72.0;
+constexpr const char* kFonte = "DejaVu Sans";
+
+// The start of the UTF-8 character before position fim.
+std::size_t CaractereAnterior(const std::string& texto, std::size_t fim) {
+  std::size_t i = fim;
+  while (i > 0) {
+    --i;
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) break;
+  }
+  return i;
+}
+
+std::vector<std::string> Paragrafos(const std::string& texto) {
+  std::vector<std::string> partes(1);
+  for (char c : texto) {
+    if (c == '\n' || c == '|') {
+      partes.emplace_back();
+    } else if (c != '\r') {
+      partes.back() += c;
+    }
+  }
+  return partes;
+}
+
+}  // namespace
+
+TPagina::TPagina(cairo_t* contexto, double linha) : FContexto(contexto), FLinha(linha) {
+  cairo_scale(FContexto, 1.0 / kMmPorPonto, 1.0 / kMmPorPonto);
+}
+
+double TPagina::AlturaLinha(double pontos) { return pontos * kMmPorPonto * 1.25; }
+
+void TPagina::Fonte(double pontos, bool negrito) const {
+  cairo_select_font_face(FContexto, kFonte, CAIRO_FONT_SLANT_NORMAL,
+                         negrito ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(FContexto, pontos * kMmPorPonto);
+}
+
+double TPagina::LarguraTexto(const std::string& texto, double pontos, bool negrito) const {
+  Fonte(pontos, negrito);
+  cairo_text_extents_t medida;
+  cairo_text_extents(FContexto, texto.c_str(), &medida);
+  return medida.x_advance;
+}
+
+void TPagina::Texto(double x, double y, double largura, const std::string& texto, double pontos, bool negrito,
+                    TAlinhamento alinhamento) const {
+  if (texto.empty()) return;
+  std::string linha = texto;
+  double medida = LarguraTexto(linha, pontos, negrito);
+  if (medida > largura) {
+    // Cut character by character from an estimate, so a long text costs few measures.
+    std::size_t fim = std::min(linha.size(), static_cast<std::size_t>(linha.size() * largura / medida) + 1);
+    do {
+      fim = CaractereAnterior(linha, fim);
+      linha = texto.substr(0, fim) + "…";
+      medida = LarguraTexto(linha, pontos, negrito);
+    } while (medida > largura && fim > 0);
+  }
+  double inicio = x;
+  if (alinhamento == TAlinhamento::Centro) inicio = x + (largura - medida) / 2.0;
+  if (alinhamento == TAlinhamento::Direita) inicio = x + largura - medida;
+  cairo_font_extents_t fonte;
+  cairo_font_extents(FContexto, &fonte);
+  cairo_move_to(FContexto, inicio, y + fonte.ascent);
+  cairo_show_text(FContexto, linha.c_str());
+}
+
+std::vector<std::string> TPagina::Quebra(const std::string& texto, double largura, double pontos, bool negrito) const {
+  std::vector<std::string> linhas;
+  for (const std::string& paragrafo : Paragrafos(texto)) {
+    std::string linha;
+    std::size_t i = 0;
+    bool algum = false;
+    while (i < paragrafo.size()) {
+      std::size_t fim = paragrafo.find(' ', i);
+      if (fim == std::string::npos) fim = paragrafo.size();
+      std::string palavra = paragrafo.substr(i, fim - i);
+      i = fim + 1;
+      if (palavra.empty()) continue;
+      algum = true;
+      const std::string tentativa = linha.empty() ? palavra : linha + " " + palavra;
+      if (LarguraTexto(tentativa, pontos, negrito) <= largura) {
+        linha = tentativa;
+        continue;
+      }
+      if (!linha.empty()) linhas.push_back(linha);
+      // A word wider than the line is split where it stops fitting.
+      while (LarguraTexto(palavra, pontos, negrito) > largura && palavra.size() > 1) {
+        std::size_t corte = palavra.size();
+        while (corte > 0 && LarguraTexto(palavra.substr(0, corte), pontos, negrito) > largura) {
+          corte = CaractereAnterior(palavra, corte);
+        }
+        if (corte == 0) break;
+        linhas.push_back(palavra.substr(0, corte));
+        palavra.erase(0, corte);
+      }
+      linha = palavra;
+    }
+    if (!linha.empty() || !algum) linhas.push_back(linha);
+  }
+  while (!linhas.empty() && linhas.back().empty()) linhas.pop_back();
+  return linhas;
+}
+
+double TPagina::Paragrafo(double x, double y, double largura, const std::vector<std::string>& linhas, double pontos,
+                          bool negrito, TAlinhamento alinhamento) const {
+  for (const std::string& linha : linhas) {
+    Texto(x, y, largura, linha, pontos, negrito, alinhamento);
+    y += AlturaLinha(pontos);
+  }
+  return y;
+}
+
+void TPagina::Retangulo(double x, double y, double largura, double altura) const {
+  cairo_set_line_width(FContexto, FLinha * kMmPorPonto);
+  cairo_rectangle(FContexto, x, y, largura, altura);
+  cairo_stroke(FContexto);
+}
+
+void TPagina::LinhaH(double x, double y, double largura) const {
+  cairo_set_line_width(FContexto, FLinha * kMmPorPonto);
+  cairo_move_to(FContexto, x, y);
+  cairo_line_to(FContexto, x + largura, y);
+  cairo_stroke(FContexto);
+}
+
+void TPagina::Campo(double x, double y, double largura, double altura, const std::string& rotulo,
+                    const std::string& valor, TAlinhamento alinhamento, double pontosValor, bool negrito) const {
+  Retangulo(x, y, largura, altura);
+  Texto(x + 0.6, y + 0.4, largura - 1.2, rotulo, 5.0);
+  const double topoValor = y + 0.4 + AlturaLinha(5.0);
+  const double resto = altura - (topoValor - y);
+  Texto(x + 0.8, topoValor + std::max(0.0, (resto - AlturaLinha(pontosValor)) / 2.0), largura - 1.6, valor,
+        pontosValor, negrito, alinhamento);
+}
+
+void TPagina::Titulo(double x, double y, const std::string& titulo) const { Texto(x, y, 200.0, titulo, 6.0, true); }
+
+void TPagina::Barras(double x, double y, double largura, double altura, const std::vector<int>& larguras) const {
+  int modulos = 0;
+  for (int run : larguras) modulos += run;
+  if (modulos == 0) return;
+  const double modulo = largura / modulos;
+  double posicao = x;
+  for (std::size_t i = 0; i < larguras.size(); ++i) {
+    const double run = larguras[i] * modulo;
+    if (i % 2 == 0) cairo_rectangle(FContexto, posicao, y, run, altura);
+    posicao += run;
+  }
+  cairo_fill(FContexto);
+}
+
+void TPagina::QrCode(double x, double y, double lado, const TQrCodeMatriz& matriz) const {
+  if (matriz.Lado == 0) return;
+  const double modulo = lado / matriz.Lado;
+  for (int linha = 0; linha < matriz.Lado; ++linha) {
+    for (int coluna = 0; coluna < matriz.Lado; ++coluna) {
+      if (matriz.Escuro(linha, coluna)) cairo_rectangle(FContexto, x + coluna * modulo, y + linha * modulo, modulo, modulo);
+    }
+  }
+  cairo_fill(FContexto);
+}
+
+void TPagina::Imagem(cairo_surface_t* imagem, double x, double y, double largura, double altura) const {
+  const int w = cairo_image_surface_get_width(imagem);
+  const int h = cairo_image_surface_get_height(imagem);
+  if (w <= 0 || h <= 0) return;
+  const double escala = std::min(largura / w, altura / h);
+  cairo_save(FContexto);
+  cairo_translate(FContexto, x + (largura - w * escala) / 2.0, y + (altura - h * escala) / 2.0);
+  cairo_scale(FContexto, escala, escala);
+  cairo_set_source_surface(FContexto, imagem, 0, 0);
+  cairo_paint(FContexto);
+  cairo_restore(FContexto);
+}
+
+void TPagina::MarcaDagua(const std::string& texto, double x, double y, double largura, double altura) const {
+  if (texto.empty()) return;
+  cairo_save(FContexto);
+  const double angulo = std::atan2(altura, largura);
+  const double diagonal = std::hypot(largura, altura) * 0.8;
+  double pontos = 60.0;
+  const double medida = LarguraTexto(texto, pontos, true);
+  if (medida > diagonal) pontos *= diagonal / medida;
+  Fonte(pontos, true);
+  cairo_text_extents_t extensao;
+  cairo_text_extents(FContexto, texto.c_str(), &extensao);
+  cairo_translate(FContexto, x + largura / 2.0, y + altura / 2.0);
+  cairo_rotate(FContexto, -angulo);
+  cairo_set_source_rgba(FContexto, 0.6, 0.6, 0.6, 0.35);
+  cairo_move_to(FContexto, -extensao.x_advance / 2.0, extensao.height / 2.0);
+  cairo_show_text(FContexto, texto.c_str());
+  cairo_restore(FContexto);
+}

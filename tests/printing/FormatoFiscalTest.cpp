@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "printing/Code128C.h"
+#include "printing/FormatoFiscal.h"
+
+TEST(FormatoFiscal, ValuesAsThePrintoutsShowThem) {
+  struct Caso {
+    std::string Obtido, Esperado;
+  };
+  const Caso casos[] = {
+      {FormataDecimal("1234.5"), "1.234,50"},
+      {FormataDecimal("1234567.891", 2), "1.234.567,89"},
+      {FormataDecimal("999.999", 2), "1.000,00"},
+      {FormataDecimal("0.5", 4), "0,5000"},
+      {FormataDecimal("-12.3"), "-12,30"},
+      {FormataDecimal(""), "0,00"},
+      {FormataDecimal("abc"), "0,00"},
+      {FormataDocumento("12345678000195"), "12.345.678/0001-95"},
+      {FormataDocumento("12345678909"), "123.456.789-09"},
+      {FormataDocumento("AB123"), "AB123"},
+      {FormataCEP("74043010"), "74043-010"},
+      {FormataChave("52261112345678000195550010000012341876543216"),
+       "5226 1112 3456 7800 0195 5500 1000 0012 3418 7654 3216"},
+      {FormataDataHora("2026-11-03T10:15:42-03:00"), "03/11/2026 10:15:42"},
+      {FormataDataHora("2026-12-03"), "03/12/2026"},
+      {FormaPagamento("17"), "PIX"},
+      {FormaPagamento("77"), "Outros (77)"},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(caso.Obtido, caso.Esperado);
+}
+
+TEST(Code128C, OnlyAnEvenRunOfDigitsHasASymbol) {
+  EXPECT_TRUE(Code128C("").empty());
+  EXPECT_TRUE(Code128C("123").empty());
+  EXPECT_TRUE(Code128C("12a4").empty());
+  // Start, two pairs, check and stop: 11 modules a character, 13 the stop.
+  int modulos = 0;
+  for (int run : Code128C("1234")) modulos += run;
+  EXPECT_EQ(modulos, 4 * 11 + 13);
+}

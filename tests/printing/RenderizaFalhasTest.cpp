@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <fstream>
+#include <string>
+
+#include "common/Clock.h"
+#include "printing/PdfFerramentas.h"
+#include "printing/RenderizaDocumentoFiscal.h"
+#include "runtime/Log.h"
+#include "support/LocalTools.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string NFe() { return ReadFileText(DadosTeste("nfe-55.xml")); }
+
+std::string Trocado(std::string texto, const std::string& de, const std::string& para) {
+  return texto.replace(texto.find(de), de.size(), para);
+}
+
+// A 24-bit BMP of 3 x 2 pixels, rows bottom up and padded to four bytes.
+std::string Bmp24() {
+  std::string bmp = "BM";
+  const auto u32 = [&](unsigned v) {
+    for (int i = 0; i < 4; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto u16 = [&](unsigned v) {
+    bmp += static_cast<char>(v & 0xFF);
+    bmp += static_cast<char>((v >> 8) & 0xFF);
+  };
+  u32(54 + 24); u32(0); u32(54);
+  u32(40); u32(3); u32(2); u16(1); u16(24); u32(0); u32(24); u32(2835); u32(2835); u32(0); u32(0);
+  for (int linha = 0; linha < 2; ++linha) bmp += std::string(9, '\x80') + std::string(3, '\0');
+  return bmp;
+}
+
+}  // namespace
+
+TEST(RenderizaDocumentoFiscal, WhatIsNotAnInvoiceGivesFalseAndNoFile) {
+  struct Caso {
+    const char* Nome;
+    std::string Xml;  // empty: the file is not there
+    const char* Motivo;
+  };
+  const Caso casos[] = {
+      {"evento de cancelamento", ReadFileText(DadosTeste("evento-cancelamento.xml")), "não é de uma NF-e"},
+      {"outro namespace", Trocado(NFe(), "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">", "<NFe xmlns=\"urn:outro\">"),
+       "não é de uma NF-e"},
+      {"modelo 57", Trocado(NFe(), "<mod>55</mod>", "<mod>57</mod>"), "Modelo de documento não suportado (57)"},
+      {"chave curta", Trocado(NFe(), "NFe52261112345678000195550010000012341876543216", "NFe5226111234567800019555001"),
+       "Chave de acesso inválida"},
+      {"mal formado", NFe().substr(0, 900), "XML mal formado"},
+      {"entidades", "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>" +
+                        Trocado(NFe().substr(NFe().find("<nfeProc")), "<xNome>Construções São João Ltda</xNome>",
+                                "<xNome>&b;</xNome>"),
+       "DOCTYPE"},
+      {"ausente", "", "Não foi possível abrir o arquivo XML"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    TempFolder pasta;
+    const std::string xml = pasta.Path() + "documento.xml";
+    if (!caso.Xml.empty()) WriteFileText(xml, caso.Xml);
+    std::string erro;
+    EXPECT_FALSE(RenderizaDocumentoFiscal(xml, pasta.Path() + "documento.pdf", TOpcoesDanfe{}, erro));
+    EXPECT_NE(erro.find(caso.Motivo), std::string::npos) << erro;
+    // Neither the PDF nor a temporary of it.
+    EXPECT_EQ(FolderContent(pasta.Path()),
+              caso.Xml.empty() ? std::vector<std::string>{} : std::vector<std::string>{"documento.xml"});
+  }
+}
+
+TEST(RenderizaDocumentoFiscal, FailureIsLoggedAndAnExistingPdfStays) {
+  TempFolder pasta;
+  const std::string pdf = pasta.Path() + "documento.pdf";
+  WriteFileText(pdf, "anterior");
+  const std::size_t marca = ReadFileText(ArquivoLog(Now())).size();
+  std::string erro;
+  ASSERT_FALSE(RenderizaDocumentoFiscal(DadosTeste("evento-cancelamento.xml"), pdf, TOpcoesDanfe{}, erro));
+  EXPECT_EQ(ReadFileText(pdf), "anterior");
+  const std::string log = ReadFileText(ArquivoLog(Now())).substr(marca);
+  EXPECT_NE(log.find("-Erro = " + erro + ";"), std::string::npos) << log;
+  EXPECT_NE(log.find("DanfePdf.RenderizaDocumentoFiscal;"), std::string::npos) << log;
+}
+
+TEST(RenderizaDocumentoFiscal, LogoIsDrawnWhenReadableAndLeftOutOtherwise) {
+  TempFolder pasta;
+  WriteFileText(pasta.Path() + "logo.bmp", Bmp24());
+  cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+  ASSERT_EQ(cairo_surface_write_to_png(png, (pasta.Path() + "logo.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(png);
+  WriteFileText(pasta.Path() + "estragado.bmp", "BM isto não é uma imagem");
+  struct Caso {
+    std::string Logo;
+    int Imagens;
+  };
+  const Caso casos[] = {{pasta.Path() + "logo.bmp", 1},
+                        {pasta.Path() + "logo.png", 1},
+                        {pasta.Path() + "nao-existe.bmp", 0},
+                        {pasta.Path() + "estragado.bmp", 0}};
+  for (const char* documento : {"nfe-55.xml", "nfce-65.xml"}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(documento) + " " + caso.Logo);
+      TOpcoesDanfe opcoes;
+      opcoes.Logo = caso.Logo;
+      const std::size_t marca = ReadFileText(ArquivoLog(Now())).size();
+      const std::string pdf = pasta.Path() + "com-logo.pdf";
+      std::string erro;
+      ASSERT_TRUE(RenderizaDocumentoFiscal(DadosTeste(documento), pdf, opcoes, erro)) << erro;
+      EXPECT_EQ(ImagensPdf(pdf), caso.Imagens);
+      const std::string log = ReadFileText(ArquivoLog(Now())).substr(marca);
+      EXPECT_EQ(log.find("-Logotipo ignorado = " + caso.Logo) != std::string::npos, caso.Imagens == 0) << log;
+    }
+  }
+}
+
+TEST(RenderizaDocumentoFiscal, LayoutNameOfAnotherModelOrUnknownFallsBackToTheModelsOwn) {
+  struct Caso {
+    const char* Documento;
+    const char* Layout;
+    const char* Usado;
+    bool Avisa;
+  };
+  const Caso casos[] = {
+      {"nfe-55.xml", "DANFeRetratoNovo", "DANFeRetratoNovo", false},
+      {"nfe-55.xml", "", "DANFeRetrato", false},
+      {"nfe-55.xml", "DANFeNFCe", "DANFeRetrato", true},
+      {"nfce-65.xml", "DANFePaisagem", "DANFeNFCe", true},
+  };
+  TempFolder pasta;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(std::string(caso.Documento) + " " + caso.Layout);
+    TOpcoesDanfe opcoes;
+    opcoes.Layout = caso.Layout;
+    const std::size_t marca = ReadFileText(ArquivoLog(Now())).size();
+    std::string erro;
+    ASSERT_TRUE(RenderizaDocumentoFiscal(DadosTeste(caso.Documento), pasta.Path() + "x.pdf", opcoes, erro)) << erro;
+    const std::string log = ReadFileText(ArquivoLog(Now())).substr(marca);
+    EXPECT_NE(log.find(std::string("-Layout = ") + caso.Usado + ";"), std::string::npos) << log;
+    EXPECT_EQ(log.find("-Layout desconhecido") != std::string::npos, caso.Avisa) << log;
+  }
+}
