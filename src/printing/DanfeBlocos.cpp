@@ -105,7 +105,7 @@ double TDanfe::Canhoto(const TPagina& p, double y) const {
 double TDanfe::Cabecalho(const TPagina& p, double y, int folha, int folhas) const {
   const double altura = 32.0;
   const double emitente = FLargura * 0.40;
-  const double danfe = 32.0;
+  const double danfe = 34.0;
   const double chave = FLargura - emitente - danfe;
   const double xDanfe = FEsquerda + emitente;
   const double xChave = xDanfe + danfe;
@@ -134,10 +134,11 @@ double TDanfe::Cabecalho(const TPagina& p, double y, int folha, int folhas) cons
               TAlinhamento::Centro);
   p.Paragrafo(xDanfe + 2.0, y + 13.5, 18.0, {"0 - ENTRADA", "1 - SAÍDA"}, 6.0);
   p.Retangulo(xDanfe + danfe - 8.0, y + 13.5, 5.0, 5.0);
-  p.Texto(xDanfe + danfe - 8.0, y + 14.0, 5.0, FDoc.TipoOperacao, 9.0, true, TAlinhamento::Centro);
-  p.Texto(xDanfe, y + 20.5, danfe, "Nº " + Numero(FDoc.Numero), 8.5, true, TAlinhamento::Centro);
-  p.Texto(xDanfe, y + 24.3, danfe, "SÉRIE " + Serie(FDoc.Serie), 8.5, true, TAlinhamento::Centro);
-  p.Texto(xDanfe, y + 28.0, danfe, "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas), 7.0, true,
+  // Number, series, sheet and the entry/exit digit in bold of at least 10 points.
+  p.Texto(xDanfe + danfe - 8.0, y + 13.7, 5.0, FDoc.TipoOperacao, 10.0, true, TAlinhamento::Centro);
+  p.Texto(xDanfe, y + 19.2, danfe, "Nº " + Numero(FDoc.Numero), 10.0, true, TAlinhamento::Centro);
+  p.Texto(xDanfe, y + 23.4, danfe, "SÉRIE " + Serie(FDoc.Serie), 10.0, true, TAlinhamento::Centro);
+  p.Texto(xDanfe, y + 27.6, danfe, "FOLHA " + std::to_string(folha) + "/" + std::to_string(folhas), 10.0, true,
           TAlinhamento::Centro);
 
   // The access key: its barcode (with quiet zones), its digits and where to consult it.

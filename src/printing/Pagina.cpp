@@ -162,9 +162,18 @@ void TPagina::Barras(double x, double y, double largura, double altura, const st
 void TPagina::QrCode(double x, double y, double lado, const TQrCodeMatriz& matriz) const {
   if (matriz.Lado == 0) return;
   const double modulo = lado / matriz.Lado;
+  // One rectangle per run of dark modules in a row: a smaller PDF, and no hairline
+  // seams between neighbours when the page is rasterised.
   for (int linha = 0; linha < matriz.Lado; ++linha) {
-    for (int coluna = 0; coluna < matriz.Lado; ++coluna) {
-      if (matriz.Escuro(linha, coluna)) cairo_rectangle(FContexto, x + coluna * modulo, y + linha * modulo, modulo, modulo);
+    for (int coluna = 0; coluna < matriz.Lado;) {
+      if (!matriz.Escuro(linha, coluna)) {
+        ++coluna;
+        continue;
+      }
+      int fim = coluna;
+      while (fim < matriz.Lado && matriz.Escuro(linha, fim)) ++fim;
+      cairo_rectangle(FContexto, x + coluna * modulo, y + linha * modulo, (fim - coluna) * modulo, modulo);
+      coluna = fim;
     }
   }
   cairo_fill(FContexto);

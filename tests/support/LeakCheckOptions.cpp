@@ -9,7 +9,10 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 // Firebird's client library keeps its character set converters (iconv) for the life of
 // the process, and its engine keeps the ICU data it loads; neither is freed at exit.
+// Fontconfig, through which cairo finds the printouts' font, keeps its configuration and
+// font patterns for the life of the process too.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfbclient.so\n"
-         "leak:libicuuc.so\n";
+         "leak:libicuuc.so\n"
+         "leak:libfontconfig.so\n";
 }
