@@ -122,3 +122,15 @@ TEST(Danfe, AdditionalDataIsNeverCut) {
     EXPECT_EQ(texto.find("DADOS ADICIONAIS (CONTINUAÇÃO)") != std::string::npos, !expande);
   }
 }
+
+TEST(Danfe, BareNFeWithoutItsProtocolIsDrawnToo) {
+  TempFolder pasta;
+  const std::string xml = ReadFileText(DadosTeste("nfe-55.xml"));
+  const std::size_t inicio = xml.find("<NFe ");
+  const std::size_t fim = xml.find("</NFe>") + 6;
+  WriteFileText(pasta.Path() + "nua.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + xml.substr(inicio, fim - inicio));
+  const std::string texto = Renderiza(pasta.Path() + "nua.xml", pasta.Path() + "nua.pdf");
+  EXPECT_NE(SemEspacos(texto).find(kChave), std::string::npos);
+  EXPECT_NE(texto.find("Construções São João Ltda"), std::string::npos);
+  EXPECT_EQ(texto.find("152260001234567"), std::string::npos);
+}
