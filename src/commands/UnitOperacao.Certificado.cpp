@@ -7,10 +7,7 @@
 void TDataOperacao::ConfiguraNFeCertificado() {
   LogScope log(Name(), "ConfiguraNFeCertificado");
   auto& certificados = FConfiguracoesNFe.Certificados;
-  FCertificado.reset();
-  certificados.DadosPFX.clear();
-  certificados.NumeroSerie.clear();
-  certificados.Senha.clear();
+  LimpaCertificado();
   if (!FQryCertificado || FQryCertificado->IsEmpty()) {
     log.Line("-Certificado do emitente não configurado;");
     return;
@@ -38,4 +35,11 @@ void TDataOperacao::ConfiguraNFeCertificado() {
     return;
   }
   log.Result("OK");
+}
+
+void TDataOperacao::LimpaCertificado() {
+  FCertificado.reset();
+  FConfiguracoesNFe.Certificados.DadosPFX.clear();
+  FConfiguracoesNFe.Certificados.NumeroSerie.clear();
+  FConfiguracoesNFe.Certificados.Senha.clear();
 }

@@ -70,6 +70,8 @@ bool TDataOperacao::ConfiguraNFCe(int FIdNFCe) {
     geral.SSLXmlSignLib = FQryCertificado->FieldByName("SSLXMLSIGNLIB").AsInteger();
     cfg.SSLType = FQryCertificado->FieldByName("SSLTYPE").AsInteger();
     ConfiguraNFeCertificado();
+  } else {
+    LimpaCertificado();
   }
   log.Result("Sim");
   return true;

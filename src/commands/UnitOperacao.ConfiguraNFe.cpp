@@ -99,7 +99,10 @@ bool TDataOperacao::ConfiguraNFe(int FIdNFe, int FTpDocto) {
   }
 
   log.Prepara("Configuração de certificado");
-  if (temCertificado) ConfiguraNFeCertificado();
+  if (temCertificado)
+    ConfiguraNFeCertificado();
+  else
+    LimpaCertificado();
 
   RegistraParametrosNFe(log);
   log.Result("Sim");

@@ -116,6 +116,8 @@ class TDataOperacao : public TDataPadrao {
   std::string NomePasta() const;
   // The issuer's CONFIG_CERTIFICADO row into FQryCertificado.
   void LeCertificado();
+  // No certificate: a previous issuer's must not stay behind.
+  void LimpaCertificado();
   // Opens a single-row configuration; false when the statement failed or found no row.
   bool AbreConfiguracao(TRowSet& rowSet, TQuery& query, const std::string& sql);
   // The "-NFe.Configuracoes.<group>.<name> = <value>;" lines of ConfiguraNFe.

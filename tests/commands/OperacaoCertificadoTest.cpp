@@ -68,6 +68,12 @@ TEST_F(OperacaoCertificadoTest, APfxThatOpensIsKeptInMemoryAndOnlyItsFingerprint
   EXPECT_NE(log.find("DataOperacao.ConfiguraNFeCertificado = OK;"), std::string::npos);
   EXPECT_EQ(log.find(kSenha), std::string::npos);
   for (std::size_t at = 0; at + 12 <= Pfx.size(); at += 64) EXPECT_EQ(log.find(Pfx.substr(at, 12)), std::string::npos);
+
+  // An issuer without a certificate row does not inherit the one configured before.
+  Dados.Run("DELETE FROM CONFIG_CERTIFICADO;");
+  ASSERT_TRUE(Operacao.ConfiguraNFCe(0));
+  EXPECT_EQ(Operacao.Certificado(), nullptr);
+  EXPECT_EQ(Operacao.ConfiguracoesNFe().Certificados.DadosPFX, "");
 }
 
 TEST_F(OperacaoCertificadoTest, ACertificateThatCannotBeUsedHereStaysUnset) {
