@@ -156,8 +156,8 @@ TEST_F(OperacaoConfiguraTest, AMissingConfigurationRowGivesFalse) {
     std::string tabela;
     bool nfe, nfce, danfe;
   };
-  for (const Case& c : {Case{"SYSTEM_CONFIG_NFE", false, true, false}, Case{"SYSTEM_CONFIG_NFCOMPRA", false, true, true},
-                        Case{"CONFIG_NFCE", true, false, true}}) {
+  for (const Case& c : {Case{"SYSTEM_CONFIG_NFE", false, true, false},
+                        Case{"SYSTEM_CONFIG_NFCOMPRA", false, true, true}, Case{"CONFIG_NFCE", true, false, true}}) {
     SCOPED_TRACE(c.tabela);
     Dados.Run("DELETE FROM " + c.tabela + ";");
     TDataOperacao operacao(nullptr, &Session);
