@@ -1,11 +1,9 @@
 #include "commands/UnitOperacao.Data.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
-#include "commands/CertificadoNFe.h"
+#include "commands/CertificadoNFe.h"  // complete type for the unique_ptr member
 #include "commands/RenderizadorPdf.h"
 #include "common/AtomicFile.h"
 #include "runtime/Log.h"
