@@ -87,9 +87,9 @@ std::string TDataAuxiliar::RazaoFromId(int FId) {
 }
 
 void TDataAuxiliar::PessoaFromId(int FIdPessoa, TPessoa& FPessoa) {
-  const auto pessoa = SelectSQL(FSession.ConDADOS,
-                                "SELECT ID_PESSOA, XNOME, XFANT, CNPJCPF, IE FROM PESSOAS WHERE ID_PESSOA = :ID_PESSOA;",
-                                {FIdPessoa});
+  const auto pessoa = SelectSQL(
+      FSession.ConDADOS, "SELECT ID_PESSOA, XNOME, XFANT, CNPJCPF, IE FROM PESSOAS WHERE ID_PESSOA = :ID_PESSOA;",
+      {FIdPessoa});
   if (pessoa->IsEmpty()) return;
   FPessoa.Id = pessoa->FieldByName("ID_PESSOA").AsInteger();
   FPessoa.Nome = pessoa->FieldByName("XNOME").AsString();
