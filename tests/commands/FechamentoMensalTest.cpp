@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "commands/FechamentoFixture.h"
@@ -210,6 +211,8 @@ struct VarianteCase {
   std::vector<std::string> Marcadores;  // of February
   std::vector<std::string> Linhas;      // that the closing's own lines include
 };
+
+void PrintTo(const VarianteCase& c, std::ostream* os) { *os << c.Nome; }
 
 class FechamentoVarianteTest : public FechamentoMensalTest, public ::testing::WithParamInterface<VarianteCase> {};
 
