@@ -28,10 +28,9 @@ TDataOperacao::~TDataOperacao() = default;
 
 bool TDataOperacao::AbreConfiguracao(TRowSet& rowSet, TQuery& query, const std::string& sql) {
   if (!SelectSQL(rowSet, query, sql)) return false;
-  if (rowSet.IsEmpty()) {
-    AdicionaLog("-Registro de configuração não encontrado;");
-    return false;
-  }
+  // The product writes these rows itself; without one the settings keep their empty
+  // values, as they would with an empty row, and only a table that cannot be read fails.
+  if (rowSet.IsEmpty()) AdicionaLog("-Registro de configuração não encontrado;");
   return true;
 }
 
