@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/NFeConfiguracoes.h"
+#include "printing/OpcoesDanfe.h"
 
 // What turns an invoice XML into its printed form (DANFE/DANFCE) as PDF.
 class TRenderizadorPdf {
@@ -15,6 +16,15 @@ class TRenderizadorPdf {
                          const TConfiguracaoDANFe& danfe) = 0;
 };
 
-// The renderer of this build. This system has none yet: the one returned logs
-// "-Nenhum gerador de PDF disponível neste sistema;" and makes nothing.
+// The renderer of this build: the printing layer's (RenderizaDocumentoFiscal), which
+// draws the DANFE of an NFe and the DANFE NFC-e of an NFCe by the model in the XML, and
+// logs under "DanfePdf" why an XML that is not an invoice has no PDF.
 std::unique_ptr<TRenderizadorPdf> CriaRenderizadorPdf();
+
+// The printed form's settings as the printing layer takes them: the report template's
+// name ("Reports/DANFeRetratoNovo.fr3") is the layout's; margins, watermark, copies,
+// logo, stub position (PosCanhoto 1: footer), system name, billing block, expanded
+// additional data, the tax text (ChaveTributos) and the border width carry over. The
+// settings of the report tool itself (preview, status, continuous form, print type,
+// user, e-mail, the tax percentage kind) have nothing to act on in a PDF.
+TOpcoesDanfe OpcoesDanfe(const TConfiguracaoDANFe& danfe);

@@ -72,6 +72,9 @@ bool TDataOperacao::ConfiguraDANFCe() {
   ConfiguraDANFe();
   SelectSQL(CdsConfigNFCe, QryConfigNFCe, "SELECT * FROM CONFIG_NFCE WHERE ID_CONFIGNFCE = 1;");
   GaranteEmitente();
+  // One printed-form component serves both: the receipt keeps what ConfiguraDANFe set
+  // (margins, watermark, copies, logo, system name) under the settings below.
+  FDANFCe = FDANFe;
   TConfiguracaoDANFe& d = FDANFCe;
   d.TipoDANFE = 4;
   d.FastFile = Modelo(ParametroTexto(sessao, "NFCeDANFCeReport", "DANFeNFCe"));

@@ -26,8 +26,9 @@ std::string TDataOperacao::ArquivoXMLToArquivoPDF(const std::string& FArquivoXML
   TConfiguracaoDANFe danfe = FDANFeAnexado == TDANFeAnexado::DANFCe ? FDANFCe : FDANFe;
   danfe.PathPDF = pasta.string();
   danfe.MostraPreview = false;
-  FRenderizador->Renderiza(FArquivoXML, pdf, danfe);
-  const std::string resultado = std::filesystem::is_regular_file(pdf, erro) ? pdf : std::string();
+  // Only a PDF made now counts: one left from an earlier run is no result of this XML.
+  const bool feito = FRenderizador->Renderiza(FArquivoXML, pdf, danfe);
+  const std::string resultado = feito && std::filesystem::is_regular_file(pdf, erro) ? pdf : std::string();
   log.Result(resultado);
   return resultado;
 }

@@ -219,6 +219,11 @@ TEST_F(OperacaoConfiguraTest, ConfiguraDANFeReadsItsColumnsAndSavesTheLogo) {
   EXPECT_EQ(c.FastFileEvento, PastaExec() + "Reports/EVENTOS.fr3");
   EXPECT_EQ(c.Logo, pasta + "Logo/LogoDANFCe.bmp");
   EXPECT_FALSE(c.ImprimeNomeFantasia);
+  // The rest as the DANFE's: one printed-form component serves both.
+  EXPECT_EQ(c.MarcaDagua, "SEM VALOR FISCAL");
+  EXPECT_DOUBLE_EQ(c.MargemEsquerda, 6.2);
+  EXPECT_EQ(c.NumCopias, 2);
+  EXPECT_EQ(c.Sistema, "Tirsel - Mercatil");
   EXPECT_EQ(Operacao.DANFeAnexado(), TDANFeAnexado::DANFCe);
 }
 

@@ -159,14 +159,36 @@ TEST_F(OperacaoXmlTest, StringToXMLWritesOnlyWellFormedXmlAndReadsNothingOutside
   EXPECT_EQ(Log().find("SEGREDO"), std::string::npos);
 }
 
-TEST_F(OperacaoXmlTest, WithoutARendererNoPdfIsMade) {
+TEST_F(OperacaoXmlTest, ArquivoXMLToArquivoPDFPrintsBothKindsAndNothingForAnotherXml) {
+  struct Caso {
+    const char* Amostra;
+    bool Consumidor;
+  };
+  for (const Caso caso : {Caso{"nfe-55.xml", false}, Caso{"nfce-65.xml", true}}) {
+    SCOPED_TRACE(caso.Amostra);
+    const std::string xml = Pasta.Path() + "impressos/" + caso.Amostra;
+    std::filesystem::create_directories(Pasta.Path() + "impressos");
+    std::filesystem::copy_file(std::string(TIRSEL_PRINTING_DATA) + "/" + caso.Amostra, xml);
+    ASSERT_TRUE(caso.Consumidor ? Operacao.ConfiguraDANFCe() : Operacao.ConfiguraDANFe());
+    const std::string pdf = std::filesystem::path(xml).replace_extension(".pdf").string();
+    EXPECT_EQ(Operacao.ArquivoXMLToArquivoPDF(xml, ""), pdf);
+    EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
+    // The layout named by the configured report template, no fallback.
+    EXPECT_NE(Log().find(caso.Consumidor ? "-Layout = DANFeNFCe;" : "-Layout = DANFeRetratoNovo;"), std::string::npos);
+  }
+
+  // Not an invoice: no PDF, the renderer's reason in the log, and a PDF of an earlier
+  // run at that name is not taken for this one's.
   const std::string xml = Pasta.Path() + "nota.xml";
   WriteFileText(xml, kNota);
   ASSERT_TRUE(Operacao.ConfiguraDANFe());
   Mark();
   EXPECT_EQ(Operacao.ArquivoXMLToArquivoPDF(xml, ""), "");
   EXPECT_FALSE(std::filesystem::exists(Pasta.Path() + "nota.pdf"));
-  EXPECT_NE(Log().find("-Nenhum gerador de PDF disponível neste sistema;"), std::string::npos);
+  EXPECT_NE(Log().find("-Erro = O XML não é de uma NF-e nem de uma NFC-e (" + xml + ");"), std::string::npos);
+  WriteFileText(Pasta.Path() + "nota.pdf", "%PDF- de ontem");
+  EXPECT_EQ(Operacao.ArquivoXMLToArquivoPDF(xml, ""), "");
+  EXPECT_EQ(Linhas("ArquivoXMLToArquivoPDF").back(), "DataOperacao.ArquivoXMLToArquivoPDF;");
 }
 
 TEST_F(OperacaoXmlTest, TheOperationsNothingCallsWriteWhereTheProductDoes) {
