@@ -186,9 +186,36 @@ CREATE TABLE SYSTEM_CONFIG_NFCOMPRA (
   ALTERADO     TIMESTAMP,
   CONSTRAINT PK_SYSTEM_CONFIG_NFCOMPRA PRIMARY KEY (ID_CONFIGNFC)
 );
+-- The NFe settings (row 1) that the fiscal module gives its components: flags are 0/1 (any
+-- non-zero is yes), WS_AMBIENTE 0 production / 1 homologation, GERAL_TIPO_EMISSAO the
+-- emission form's ordinal; the DANFE_* columns set the printed invoice (margins in mm,
+-- DANFE_POS_CANHOTO 0 header / 1 footer).
 CREATE TABLE SYSTEM_CONFIG_NFE (
-  ID_CONFIGNFE INTEGER NOT NULL,
-  ALTERADO     TIMESTAMP,
+  ID_CONFIGNFE           INTEGER NOT NULL,
+  ALTERADO               TIMESTAMP,
+  GERAL_EXIB_ERRO_SCHEMA SMALLINT,                     -- chosen: type
+  GERAL_TIPO_EMISSAO     SMALLINT,                     -- chosen: type
+  WS_AJUSTA_AGUARDA_RET  SMALLINT,                     -- chosen: type
+  WS_AMBIENTE            SMALLINT,                     -- chosen: type
+  WS_VISUALIZAR          SMALLINT,                     -- chosen: type
+  DANFE_CHAVE_TRIB       VARCHAR(128),                 -- chosen: type and width
+  DANFE_EMAIL            VARCHAR(128),                 -- chosen: type and width
+  DANFE_ESPESSURA_BORDA  SMALLINT,                     -- chosen: type
+  DANFE_EXIB_FATURA      SMALLINT,                     -- chosen: type
+  DANFE_EXPAND_DADOSADD  SMALLINT,                     -- chosen: type
+  DANFE_FORM_CONTINUO    SMALLINT,                     -- chosen: type
+  DANFE_MARCADAGUA       VARCHAR(64),                  -- chosen: type and width
+  DANFE_MARG_DIREITA     DECIMAL(9,2),                 -- chosen: type
+  DANFE_MARG_ESQUERDA    DECIMAL(9,2),                 -- chosen: type
+  DANFE_MARG_INFERIOR    DECIMAL(9,2),                 -- chosen: type
+  DANFE_MARG_SUPERIOR    DECIMAL(9,2),                 -- chosen: type
+  DANFE_MOSTRAR_PREVIEW  SMALLINT,                     -- chosen: type
+  DANFE_MOSTRAR_STATUS   SMALLINT,                     -- chosen: type
+  DANFE_NUM_COPIAS       SMALLINT,                     -- chosen: type
+  DANFE_POS_CANHOTO      SMALLINT,                     -- chosen: type
+  DANFE_TIPO             SMALLINT,                     -- chosen: type
+  DANFE_TRIB_TIPO        SMALLINT,                     -- chosen: type
+  DANFE_TRIB_PERCENT     DECIMAL(9,4),                 -- chosen: type
   CONSTRAINT PK_SYSTEM_CONFIG_NFE PRIMARY KEY (ID_CONFIGNFE)
 );
 
@@ -460,6 +487,7 @@ SET TERM ; ^
 CREATE TABLE EMITENTES (
   ID_PESSOA INTEGER NOT NULL,
   ATIVO     SMALLINT,                                  -- chosen
+  LOGO_NFE  BLOB SUB_TYPE BINARY,                      -- the printed invoices' logo image
   CONSTRAINT PK_EMITENTES PRIMARY KEY (ID_PESSOA)
 );
 
@@ -706,6 +734,39 @@ CREATE TABLE NFCOMPRA (
   CHAVE       VARCHAR(44),                             -- chosen
   CONSTRAINT PK_NFCOMPRA PRIMARY KEY (ID_NFCOMPRA)
 );
+
+-- The issuer's digital certificate: TIPO 1 keeps the PFX file in ARQUIVO_PFX with its
+-- password SENHA; any other TIPO names a certificate of the Windows store by NUMERO_SERIE.
+-- The *LIB and SSLTYPE columns are the fiscal components' library choices (ordinals).
+CREATE TABLE CONFIG_CERTIFICADO (
+  ID_EMITENTE   INTEGER NOT NULL,
+  TIPO          SMALLINT,                              -- chosen: type
+  ARQUIVO_PFX   BLOB SUB_TYPE BINARY,
+  NUMERO_SERIE  VARCHAR(64),                           -- chosen: width
+  SENHA         VARCHAR(64),                           -- chosen: width
+  SSLLIB        SMALLINT,                              -- chosen: type
+  CRYPTLIB      SMALLINT,                              -- chosen: type
+  HTTPLIB       SMALLINT,                              -- chosen: type
+  SSLXMLSIGNLIB SMALLINT,                              -- chosen: type
+  SSLTYPE       SMALLINT,                              -- chosen: type
+  CONSTRAINT PK_CONFIG_CERTIFICADO PRIMARY KEY (ID_EMITENTE)
+);
+
+-- The consumer invoices' settings (row 1): the consumer security code CSC with its
+-- identifier IDCSC, and the environment (0 production / 1 homologation).
+CREATE TABLE CONFIG_NFCE (
+  ID_CONFIGNFCE INTEGER NOT NULL,
+  IDCSC         VARCHAR(6),                            -- chosen: type and width
+  CSC           VARCHAR(36),                           -- chosen: width
+  AMBIENTE      SMALLINT,                              -- chosen: type
+  CONSTRAINT PK_CONFIG_NFCE PRIMARY KEY (ID_CONFIGNFCE)
+);
+
+-- A person as the issuer of fiscal documents: name and state.
+CREATE VIEW VIEW_DADOS_PESSOA_NF (ID_PESSOA, XNOME, UF) AS
+SELECT p.ID_PESSOA, p.XNOME, c.UF
+FROM PESSOAS p
+LEFT JOIN CIDADES c ON c.CMUN = p.CMUN;
 
 -- ---------------------------------------------------------------------------------------
 -- Requests to outside web services, kept so that each call can be traced afterwards.

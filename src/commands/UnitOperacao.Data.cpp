@@ -1,7 +1,16 @@
 #include "commands/UnitOperacao.Data.h"
 
-// Placeholder bodies while the fiscal module is being written: nothing configures, nothing
-// is stored or written.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/CertificadoNFe.h"
+#include "commands/RenderizadorPdf.h"
+#include "common/AtomicFile.h"
+#include "runtime/Log.h"
+#include "runtime/LogLines.h"
+#include "session/UnitDataBase.Utils.h"
 
 bool DocumentoAutorizado(int FStatus) { return FStatus == 100 || FStatus == 150; }
 bool DocumentoCancelado(int FStatus) { return FStatus == 101 || FStatus == 151; }
@@ -11,15 +20,35 @@ bool DocumentoProcessado(int FStatus) {
 }
 
 TDataOperacao::TDataOperacao(const TDataModule* owner, TDataSession* session)
-    : TDataPadrao("DataOperacao", owner, session) {}
+    : TDataPadrao("DataOperacao", owner, session), FRenderizador(CriaRenderizadorPdf()) {
+  AddQuery(QryConfigNFe);
+  AddQuery(QryConfigNFCompra);
+  AddQuery(QryConfigNFCe);
+}
 
 TDataOperacao::~TDataOperacao() = default;
 
-bool TDataOperacao::ConfiguraNFe(int, int) { return false; }
-bool TDataOperacao::ConfiguraNFCe(int) { return false; }
-bool TDataOperacao::ConfiguraDANFe() { return false; }
-bool TDataOperacao::ConfiguraDANFCe() { return false; }
-bool TDataOperacao::ArquivaXML(const std::string&, const std::string&, bool) { return false; }
-std::string TDataOperacao::ChaveToArquivoXML(const std::string&, const std::string&) { return {}; }
-std::string TDataOperacao::ArquivoXMLToArquivoPDF(const std::string&, const std::string&) { return {}; }
-std::string TDataOperacao::IdArquivoFromNFCe(int) { return {}; }
+bool TDataOperacao::AbreConfiguracao(TRowSet& rowSet, TQuery& query, const std::string& sql) {
+  if (!SelectSQL(rowSet, query, sql)) return false;
+  if (rowSet.IsEmpty()) {
+    AdicionaLog("-Registro de configuração não encontrado;");
+    return false;
+  }
+  return true;
+}
+
+bool TDataOperacao::GravaArquivo(const std::string& caminho, const std::string& dados) {
+  const std::filesystem::path pasta = std::filesystem::path(caminho).parent_path();
+  std::error_code erro;
+  if (!pasta.empty()) std::filesystem::create_directories(pasta, erro);
+  if (erro) {
+    AdicionaLog(ErrorLine("Não foi possível criar a pasta " + pasta.string() + " (" + erro.message() + ")"));
+    return false;
+  }
+  AtomicFile arquivo;
+  Result r = arquivo.Create(caminho, 0644, ModeRule::LessUmask);
+  if (r) r = arquivo.Write(dados);
+  if (r) r = arquivo.Commit(OnExisting::Replace);
+  if (!r) AdicionaLog(ErrorLine(r.Message()));
+  return static_cast<bool>(r);
+}
