@@ -236,6 +236,22 @@ CREATE TABLE SISTEMA_ARQUIVOS (
   CONSTRAINT PK_SISTEMA_ARQUIVOS PRIMARY KEY (ARQUIVO)
 );
 
+-- Monthly closings for the accountant: REFERENCIA is the month's digits "MMyyyy", ARQUIVO
+-- the month folder the documents were exported to; one file row per archive made.
+CREATE TABLE SISTEMA_FECHAMENTO (
+  ID_FECHAMENTO INTEGER NOT NULL,
+  REFERENCIA    VARCHAR(6),                            -- chosen: width
+  DATAHORA      TIMESTAMP,
+  ARQUIVO       VARCHAR(512),                          -- chosen: width
+  CONSTRAINT PK_SISTEMA_FECHAMENTO PRIMARY KEY (ID_FECHAMENTO)
+);
+CREATE TABLE SISTEMA_FECHAMENTO_ARQUIVO (
+  ID_FECHAMENTO INTEGER NOT NULL,
+  ARQUIVO       VARCHAR(512) NOT NULL,                 -- chosen: width
+  CONSTRAINT PK_SISTEMA_FECHAMENTO_ARQUIVO PRIMARY KEY (ID_FECHAMENTO, ARQUIVO) -- chosen: key
+);
+CREATE GENERATOR GEN_ID_FECHAMENTO;
+
 -- ---------------------------------------------------------------------------------------
 -- Backups
 
@@ -497,6 +513,14 @@ CREATE TABLE USUARIOS (
   LOGIN     VARCHAR(32),                               -- chosen
   ATIVO     SMALLINT,                                  -- chosen
   CONSTRAINT PK_USUARIOS PRIMARY KEY (ID_PESSOA)
+);
+
+-- The accountant (ID_PESSOA) of a company (ID_CONTRIBUINTE); the monthly closing mails
+-- person 1's accountant.
+CREATE TABLE CONTABILIDADE (
+  ID_CONTRIBUINTE INTEGER NOT NULL,
+  ID_PESSOA       INTEGER NOT NULL,
+  CONSTRAINT PK_CONTABILIDADE PRIMARY KEY (ID_CONTRIBUINTE) -- chosen: one accountant per company
 );
 
 -- Sales and other operations: who issued, who sold, with whom.

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const Usage = "usage: a [-inul] [-ep] [-df] [-afzip] [-v<N>k] <archive> <file-or-folder>...";
+const char* const Usage = "usage: a [-inul] [-r] [-ep] [-df] [-afzip] [-v<N>k] <archive> <file-or-folder>...";
 // What runs of this tool before AtomicFile's naming left behind after a crash.
 const char* const OldScratchPrefix = ".TirselRar-";
 // Info-ZIP refuses smaller volumes.
@@ -254,6 +254,8 @@ RarCommand RarCommand::Parse(const std::vector<std::string>& words) {
     }
     if (word == "-inul")
       command.Quiet = true;
+    else if (word == "-r")
+      command.Recurse = true;
     else if (word == "-ep")
       command.BareNames = true;
     else if (word == "-df")

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The archiver the service runs where the desktop builds run WinRAR. It takes the same
-// command line, "a [-inul] [-ep] [-df] [-afzip] [-v<N>k] <archive> <file-or-folder>...",
+// command line, "a [-inul] [-r] [-ep] [-df] [-afzip] [-v<N>k] <archive> <file-or-folder>...",
 // and writes ZIP archives, split into standard ZIP volumes, with Info-ZIP zip.
 
 // Exit statuses, with WinRAR's numbers.
@@ -31,6 +31,7 @@ class RarError : public std::runtime_error {
 // One "a" (add) command.
 struct RarCommand {
   bool Quiet = false;           // -inul: no messages at all
+  bool Recurse = false;         // -r: WinRAR's recursion; a folder is always added whole here
   bool BareNames = false;       // -ep: entries under their file names alone
   bool DeleteSources = false;   // -df: archived files are removed, then folders left empty
   std::uint64_t VolumeKiB = 0;  // -v<N>k: volumes of N KiB; 0 means one archive file

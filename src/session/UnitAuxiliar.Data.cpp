@@ -86,6 +86,27 @@ std::string TDataAuxiliar::RazaoFromId(int FId) {
   return query->IsEmpty() ? std::string() : query->FieldByName("XNOME").AsString();
 }
 
+void TDataAuxiliar::PessoaFromId(int FIdPessoa, TPessoa& FPessoa) {
+  const auto pessoa = SelectSQL(
+      FSession.ConDADOS, "SELECT ID_PESSOA, XNOME, XFANT, CNPJCPF, IE FROM PESSOAS WHERE ID_PESSOA = :ID_PESSOA;",
+      {FIdPessoa});
+  if (pessoa->IsEmpty()) return;
+  FPessoa.Id = pessoa->FieldByName("ID_PESSOA").AsInteger();
+  FPessoa.Nome = pessoa->FieldByName("XNOME").AsString();
+  FPessoa.Fantasia = pessoa->FieldByName("XFANT").AsString();
+  FPessoa.CNPJCPF = pessoa->FieldByName("CNPJCPF").AsString();
+  FPessoa.IE = pessoa->FieldByName("IE").AsString();
+  FPessoa.Emails.clear();
+  const auto emails = SelectSQL(
+      FSession.ConDADOS, "SELECT EMAIL FROM PESSOA_EMAILS WHERE ID_PESSOA = :ID_PESSOA ORDER BY ID_PESEMAIL;",
+      {FIdPessoa});
+  for (emails->First(); !emails->Eof(); emails->Next()) {
+    // A blank address would make a recipient the mail cannot be sent to.
+    const std::string email = Trim(emails->FieldByName("EMAIL").AsString());
+    if (!email.empty()) FPessoa.Emails.push_back(email);
+  }
+}
+
 std::string TDataAuxiliar::CaminhoExecWinRAR() {
   TDataSessionParametro& parametros = FSession.Parametros();
   const std::string padrao = PastaExec() + ArquivadorNome;

@@ -8,6 +8,7 @@
 #include "common/Telefone.h"
 #include "session/TDataModule.h"
 #include "session/TEquipamentoPC.h"
+#include "session/TPessoa.h"
 
 class TDataSession;
 
@@ -36,6 +37,10 @@ class TDataAuxiliar : public TDataModule {
 
   // XNOME of the person; empty when there is none.
   std::string RazaoFromId(int FId);
+  // Fills the record from the person with that identifier, its e-mail addresses in the
+  // order they were registered (blank ones left out); leaves it as passed when there is
+  // no such person.
+  void PessoaFromId(int FIdPessoa, TPessoa& FPessoa);
 
   // The archiver command: the parameter "BackupExecRAR" while that file exists, else the
   // first of the standard places that holds it (stored as the new parameter value), else

@@ -64,6 +64,11 @@ TEST(RarCommandTest, SplitArgumentsReadsQuotedWordsWithoutTheirQuotes) {
        {"a", "-inul", "-ep", "-df", "-afzip", "-v25000k",
         "/docs/Loja Ltda/Backup/2024/05/15/20240515100500/20240515100500",
         "/docs/Loja Ltda/Backup/2024/05/15/20240515100500/"}},
+      // The monthly closing's: four blanks between the archive and the group folder.
+      {"a -inul -r -ep -afzip \"/srv/Temp/202402/202402 NFe Autorizadas\"    \"/srv/Temp/202402/202402 NFe "
+       "Autorizadas/\"",
+       {"a", "-inul", "-r", "-ep", "-afzip", "/srv/Temp/202402/202402 NFe Autorizadas",
+        "/srv/Temp/202402/202402 NFe Autorizadas/"}},
       {"  a\t-ep   x  ", {"a", "-ep", "x"}},
       {"\"\" b", {"", "b"}},
       {"pre\"fixo e\"sufixo", {"prefixo esufixo"}},
@@ -75,8 +80,9 @@ TEST(RarCommandTest, SplitArgumentsReadsQuotedWordsWithoutTheirQuotes) {
 }
 
 TEST(RarCommandTest, ParseTakesTheKnownSwitchesAndRefusesEverythingElse) {
-  const RarCommand command = RarCommand::Parse(SplitArguments("a -inul -ep -df -afzip -v40960k /t/arq /t/"));
+  const RarCommand command = RarCommand::Parse(SplitArguments("a -inul -r -ep -df -afzip -v40960k /t/arq /t/"));
   EXPECT_TRUE(command.Quiet);
+  EXPECT_TRUE(command.Recurse);
   EXPECT_TRUE(command.BareNames);
   EXPECT_TRUE(command.DeleteSources);
   EXPECT_EQ(command.VolumeKiB, 40960u);
@@ -84,10 +90,10 @@ TEST(RarCommandTest, ParseTakesTheKnownSwitchesAndRefusesEverythingElse) {
   EXPECT_EQ(command.Sources, Names{"/t/"});
 
   const RarCommand plain = RarCommand::Parse(SplitArguments("a -afzip -- -nome.zip x"));
-  EXPECT_FALSE(plain.Quiet || plain.BareNames || plain.DeleteSources || plain.VolumeKiB);
+  EXPECT_FALSE(plain.Quiet || plain.Recurse || plain.BareNames || plain.DeleteSources || plain.VolumeKiB);
   EXPECT_EQ(plain.Archive, "-nome.zip");
 
-  for (const char* text : {"", "x -afzip a.zip f", "a -afzip -r a.zip f", "a -afzip -EP a.zip f", "a -ep a.zip f",
+  for (const char* text : {"", "x -afzip a.zip f", "a -afzip -R a.zip f", "a -afzip -EP a.zip f", "a -ep a.zip f",
                            "a -afzip -v25000 a f", "a -afzip -v25m a f", "a -afzip -vk a f", "a -afzip -v63k a f",
                            "a -afzip -v99999999999999999999k a f", "a -afzip -v100k a.bak f", "a -afzip a.zip",
                            "a -afzip", "a -afzip /pasta/ f"}) {
@@ -230,8 +236,8 @@ TEST(RarToolTest, TheToolAnswersWithWinRARsExitStatusesAndAMessageUnlessSilenced
     const char* message;  // the start of stderr, empty for none
   };
   const Case cases[] = {
-      {{"a", "-afzip", "-r", temp.Path() + "x", temp.Path() + "dump/"}, rarUsage, "TirselRar: unknown switch -r"},
-      {{"a", "-inul", "-afzip", "-r", temp.Path() + "x", temp.Path() + "dump/"}, rarUsage, ""},
+      {{"a", "-afzip", "-m5", temp.Path() + "x", temp.Path() + "dump/"}, rarUsage, "TirselRar: unknown switch -m5"},
+      {{"a", "-inul", "-afzip", "-m5", temp.Path() + "x", temp.Path() + "dump/"}, rarUsage, ""},
       {{"a", "-afzip", temp.Path() + "x", temp.Path() + "nada"}, rarNoFiles, "TirselRar: cannot find"},
       {{"a", "-ep", "-df", "-afzip", temp.Path() + "x", temp.Path() + "dump/"}, rarOk, ""},
   };

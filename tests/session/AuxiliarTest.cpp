@@ -29,6 +29,34 @@ TEST_F(AuxiliarTest, RazaoFromIdAndTheWebTokenReadThePersonOrGiveEmptyText) {
   EXPECT_EQ(Aux().ApiWebTokenFromPessoa(2), "");
 }
 
+// The addresses come in the order they were registered, not in the order of the rows'
+// storage, and an address of blanks is no recipient.
+TEST_F(AuxiliarTest, PessoaFromIdFillsThePersonWithItsAddressesOrLeavesTheRecordAsPassed) {
+  Dados.Run("DELETE FROM PESSOA_EMAILS;\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (9, 1, 'socio@loja.example');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (3, 1, ' loja@loja.example ');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (5, 1, '   ');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (6, 1, NULL);\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (4, 2, 'marcia@loja.example');");
+  TPessoa empresa;
+  empresa.Emails = {"antigo@loja.example"};
+  Aux().PessoaFromId(1, empresa);
+  EXPECT_EQ(empresa.Id, 1);
+  EXPECT_EQ(empresa.Nome, "Papelaria Ipê Comércio de Artigos Ltda");
+  EXPECT_EQ(empresa.Fantasia, "Papelaria Ipê");
+  EXPECT_EQ(empresa.CNPJCPF, "34.567.891/0001-84");
+  EXPECT_EQ(empresa.IE, "110.042.490.114");
+  EXPECT_EQ(empresa.Emails, (std::vector<std::string>{"loja@loja.example", "socio@loja.example"}));
+
+  TPessoa ninguem;
+  ninguem.Nome = "como veio";
+  ninguem.Emails = {"como@veio.example"};
+  Aux().PessoaFromId(99, ninguem);
+  EXPECT_EQ(ninguem.Id, 0);
+  EXPECT_EQ(ninguem.Nome, "como veio");
+  EXPECT_EQ(ninguem.Emails, std::vector<std::string>{"como@veio.example"});
+}
+
 TEST_F(AuxiliarTest, CaminhoExecWinRARKeepsAWorkingPathAndRepairsAMissingOne) {
   const std::string sistema = "/usr/local/bin/TirselRar";
   if (fs::exists(sistema)) GTEST_SKIP() << sistema << " is installed on this computer";
