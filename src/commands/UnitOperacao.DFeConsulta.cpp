@@ -73,13 +73,14 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const st
     return false;
   }
   TDataSessionEmpresa& empresa = sessao.Empresa();
+  const bool porChave = pedido.Consulta == TDistDFeConsulta::Chave;
   const std::int64_t id = NovoID(dados, "GEN_ID_DFECONSULTA");
   UpdateSQL(dados,
             "INSERT INTO DFE_CONSULTA (ID_DFECONSULTA, DATAHORA, TIPO, ID_EMITENTE, CUF, CNPJ, CHAVE, NSU) VALUES "
             "(:ID, :DATAHORA, :TIPO, :ID_EMITENTE, :CUF, :CNPJ, :CHAVE, :NSU)",
             {id, TValue::FromDateTime(Now()), static_cast<int>(FTipo), empresa.IdPessoa(), empresa.IdEstado(),
-             pedido.CNPJCPF, pedido.Consulta == TDistDFeConsulta::Chave ? TValue(FChave) : TValue(),
-             pedido.Consulta == TDistDFeConsulta::Chave ? TValue() : TValue(static_cast<std::int64_t>(std::stoll(pedido.NSU)))});
+             pedido.CNPJCPF, porChave ? TValue(FChave) : TValue(),
+             porChave ? TValue() : TValue(static_cast<std::int64_t>(std::stoll(pedido.NSU)))});
   log.Executa("Consulta da distribuição de DFe");
   const TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
   const TRetDistDFeInt& r = resultado.Retorno;

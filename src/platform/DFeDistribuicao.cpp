@@ -79,8 +79,10 @@ void Elemento(xmlNode* pai, xmlNs* ns, const char* nome, const std::string& valo
 bool NSUValido(const std::string& nsu) { return !nsu.empty() && nsu.size() <= 15 && SoDigitos(nsu); }
 
 std::string PedidoDistDFeInvalido(const TDistDFeIntPedido& pedido) {
-  if (pedido.TpAmb != 1 && pedido.TpAmb != 2) return std::string("ambiente inválido (").append(std::to_string(pedido.TpAmb)).append(")");
-  if (pedido.CUFAutor < 11 || pedido.CUFAutor > 99) return std::string("código da UF inválido (").append(std::to_string(pedido.CUFAutor)).append(")");
+  if (pedido.TpAmb != 1 && pedido.TpAmb != 2)
+    return std::string("ambiente inválido (").append(std::to_string(pedido.TpAmb)).append(")");
+  if (pedido.CUFAutor < 11 || pedido.CUFAutor > 99)
+    return std::string("código da UF inválido (").append(std::to_string(pedido.CUFAutor)).append(")");
   if ((pedido.CNPJCPF.size() != 14 && pedido.CNPJCPF.size() != 11) || !SoDigitos(pedido.CNPJCPF))
     return "CNPJ/CPF inválido";
   if (pedido.Consulta == TDistDFeConsulta::Chave) {

@@ -201,4 +201,19 @@ TEST_F(DFeDistribuicaoTest, TheDailyRestartIsTheOperatorsChoiceAndAStoredNsuOutO
       << "the marker is written on every run that asks for it";
 }
 
+TEST_F(DFeDistribuicaoTest, TheSingleQueryKeepsItsAnswerAndStoresTheInvoiceOfTheKey) {
+  const std::string a = dfe::Chave();
+  Stub.Documentos({{7, "procNFe_v4.00.xsd", dfe::Processo(a)}}, 50);
+  ASSERT_TRUE(Operacao.ComandoDFeDistribuicaoConsulta(tdidfeConsultaChave, a, "")) << Log();
+  EXPECT_TRUE(Operacao.ComandoDFeDistribuicaoConsulta(tdidfeConsultaNSU, "", "9"));
+  EXPECT_FALSE(Operacao.ComandoDFeDistribuicaoConsulta(tdidfeConsultaChave, "3524' OR '1' = '1", ""));
+  EXPECT_EQ(Stub.Requests().size(), 2u) << "a key out of form is not sent";
+  for (const DFeStub::Request& pedido : Stub.Requests()) EXPECT_TRUE(pedido.Problems.empty());
+  EXPECT_EQ(Dados.Query("SELECT TIPO, CHAVE, NSU, RETORNO_COD, RETORNO_TXT, RETORNO_ERRO FROM DFE_CONSULTA ORDER BY "
+                        "ID_DFECONSULTA"),
+            (Rows{{"2", a, "", "138", "Documento localizado", ""},
+                  {"1", "", "9", "137", "Nenhum documento localizado", ""}}));
+  EXPECT_NE(ArquivoGuardado(a).find("<nProt>135240000000001</nProt>"), std::string::npos);
+}
+
 }  // namespace

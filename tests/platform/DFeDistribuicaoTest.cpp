@@ -124,8 +124,8 @@ TEST_F(DFeDistribuicaoTest, ACallThatCannotBeMadeOrAnsweredSaysWhy) {
 
 TEST(DFeRetornoTest, AnswersAreReadWithoutEntitiesAndBadDocumentsAreRefused) {
   const auto abre = [](const std::string& motivo) {
-    return std::string("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><retDistDFeInt "
-           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cStat>138</cStat><xMotivo>") +
+    return std::string("<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           "<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cStat>138</cStat><xMotivo>") +
            motivo + "</xMotivo><ultNSU>1</ultNSU><maxNSU>1</maxNSU>";
   };
   const std::string inicio = abre("Documento(s) localizado(s)");

@@ -19,7 +19,8 @@ inline std::string Resumo(const std::string& chave) {
 }
 
 inline std::string Processo(const std::string& chave) {
-  return std::string("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe") + chave +
+  return std::string("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe>"
+                     "<infNFe Id=\"NFe") + chave +
          "\" versao=\"4.00\"><ide><cUF>35</cUF><nNF>1234</nNF><dhEmi>2024-03-10T09:15:30-03:00</dhEmi><tpNF>1</tpNF>"
          "</ide><emit><CNPJ>11222333000181</CNPJ><xNome>Fornecedor Ipê Ltda</xNome><IE>123456789</IE></emit>"
          "<total><ICMSTot><vNF>1234.56</vNF></ICMSTot></total></infNFe></NFe><protNFe versao=\"4.00\"><infProt>"
@@ -37,7 +38,8 @@ inline std::string ResumoEvento(const std::string& chave) {
 
 // The event's registration id ends with the protocol; "/x" in it must not reach a file name.
 inline std::string ProcessoEvento(const std::string& chave, const std::string& id = "ID135240000000099") {
-  return std::string("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><evento versao=\"1.00\">"
+  return std::string("<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+                     "<evento versao=\"1.00\">"
          "<infEvento Id=\"ID210210") + chave + "01\"><cOrgao>91</cOrgao><tpAmb>2</tpAmb><CNPJ>34567891000184</CNPJ>"
          "<chNFe>" + chave + "</chNFe><dhEvento>2024-03-12T07:59:00-03:00</dhEvento><tpEvento>210210</tpEvento>"
          "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Ciencia da "

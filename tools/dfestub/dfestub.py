@@ -9,8 +9,9 @@ NSU and schema attributes.
 
 Every request is appended to <dir>/requests.jsonl as {"path", "content_type",
 "client_subject", "problems" (what is wrong with the request, empty when nothing),
-"tpAmb", "cUFAutor", "CNPJ", "ultNSU"}. A request with problems is answered with cStat 215
-(schema failure).
+"tpAmb", "cUFAutor", "CNPJ", and the one of "ultNSU", "NSU", "chNFe" asked}. A request with
+problems is answered with cStat 215 (schema failure). consNSU answers the document of that
+NSU and consChNFe the full invoice (procNFe) whose XML holds the key, 137 when none.
 
 How to answer is read from <dir>/control.json at each request:
   {"documents": [{"nsu": 1, "schema": "resNFe_v1.01.xsd", "xml": "<resNFe .../>"}, ...],
@@ -69,16 +70,24 @@ def check(body, content_type):
     for name in ("tpAmb", "cUFAutor", "CNPJ"):
         element = dist.find("{%s}%s" % (NFE, name))
         fields[name] = element.text if element is not None else None
-    ult = dist.find("{%s}distNSU/{%s}ultNSU" % (NFE, NFE))
-    fields["ultNSU"] = ult.text if ult is not None else None
+    for key, path in (("ultNSU", "distNSU/{%s}ultNSU"), ("NSU", "consNSU/{%s}NSU"), ("chNFe", "consChNFe/{%s}chNFe")):
+        element = dist.find(("{%s}" + path) % (NFE, NFE))
+        if element is not None:
+            fields[key] = element.text
     if fields["tpAmb"] not in ("1", "2"):
         problems.append("tpAmb")
     if not (fields["cUFAutor"] or "").isdigit() or len(fields["cUFAutor"]) != 2:
         problems.append("cUFAutor")
     if not (fields["CNPJ"] or "").isdigit() or len(fields["CNPJ"]) != 14:
         problems.append("CNPJ")
-    if not (fields["ultNSU"] or "").isdigit() or len(fields["ultNSU"]) != 15:
-        problems.append("ultNSU")
+    asked = [key for key in ("ultNSU", "NSU", "chNFe") if key in fields]
+    if len(asked) != 1:
+        problems.append("consulta")
+    elif asked[0] == "chNFe":
+        if not (fields["chNFe"] or "").isdigit() or len(fields["chNFe"]) != 44:
+            problems.append("chNFe")
+    elif not (fields[asked[0]] or "").isdigit() or len(fields[asked[0]]) != 15:
+        problems.append(asked[0])
     return fields, problems
 
 
@@ -132,6 +141,19 @@ class Handler(stubserver.Handler):
         if problems:
             self.reply(200, answer(tp_amb, "215", "Rejeição: Falha no schema XML", 0, 0, []))
             return
+        documents = sorted(control.get("documents", []), key=lambda d: int(d["nsu"]))
+        highest = int(documents[-1]["nsu"]) if documents else 0
+        if "ultNSU" not in fields:
+            # One document: by its NSU, or the full invoice of the key.
+            if "NSU" in fields:
+                found = [d for d in documents if int(d["nsu"]) == int(fields["NSU"])]
+            else:
+                found = [d for d in documents if d["schema"].startswith("procNFe") and fields["chNFe"] in d["xml"]]
+            if found:
+                self.reply(200, answer(tp_amb, "138", "Documento localizado", 0, highest, found[:1]))
+            else:
+                self.reply(200, answer(tp_amb, "137", "Nenhum documento localizado", 0, highest, []))
+            return
         requested = int(fields["ultNSU"])
         if mode == "refuse":
             self.reply(200, answer(tp_amb, control.get("cStat", "656"), control.get("xMotivo", "Rejeição: Consumo Indevido"),
@@ -140,8 +162,6 @@ class Handler(stubserver.Handler):
         if mode == "stuck":
             self.reply(200, answer(tp_amb, "138", "Documento(s) localizado(s)", requested, requested + 10, []))
             return
-        documents = sorted(control.get("documents", []), key=lambda d: int(d["nsu"]))
-        highest = int(documents[-1]["nsu"]) if documents else 0
         maximo = int(control.get("maxNSU", highest))
         page = [d for d in documents if int(d["nsu"]) > requested][:int(control.get("perPage", 50))]
         if page:
