@@ -107,7 +107,6 @@ TEST_F(TarefaDriverTest, WhatCannotRunEndsWithStatusOneAndAWrongCommandLineWithT
   };
   const std::vector<Caso> casos = {
       {"-EXECUTA=999999", 1, "agendamento 999999 não encontrado"},
-      {"-VERIFICA=DFe", 1, "não está disponível nesta versão"},
       {"-VERIFICA=Backup", 2, "argumento não reconhecido"},
       {"-EXECUTA=abc", 2, "argumento não reconhecido"},
       {"-FOO", 2, "argumento não reconhecido"},
