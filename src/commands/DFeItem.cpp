@@ -82,8 +82,9 @@ void LeProcNFe(const xmlNode* raiz, TResDFe& r) {
   r.tpNF = Filho(ide, "tpNF");
   r.vNF = Filho(Procura(inf ? inf->children : nullptr, "ICMSTot"), "vNF");
   const std::string cStat = Filho(prot, "cStat");
-  if (cStat == "100" || cStat == "150") r.cSitDFe = "1";
-  else if (cStat == "110" || cStat == "301" || cStat == "302" || cStat == "303") r.cSitDFe = "2";
+  const bool autorizada = cStat == "100" || cStat == "150";
+  const bool denegada = cStat == "110" || cStat == "301" || cStat == "302" || cStat == "303";
+  if (autorizada || denegada) r.cSitDFe.assign(1, autorizada ? '1' : '2');
   r.dhRecbto = Filho(prot, "dhRecbto");
 }
 
