@@ -34,8 +34,8 @@ std::string Momento(const ASN1_TIME* momento) {
 
 std::string NomeTitular(X509* certificado) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-  if (!bio || X509_NAME_print_ex(bio.get(), X509_get_subject_name(certificado), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
-    return {};
+  const unsigned long formato = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;  // UTF-8 as it is
+  if (!bio || X509_NAME_print_ex(bio.get(), X509_get_subject_name(certificado), 0, formato) < 0) return {};
   return TextoBio(bio.get());
 }
 

@@ -1,11 +1,9 @@
 #include "commands/UnitOperacao.Data.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
-#include "commands/CertificadoNFe.h"
+#include "commands/CertificadoNFe.h"  // complete type for the unique_ptr member
 #include "commands/RenderizadorPdf.h"
 #include "common/AtomicFile.h"
 #include "runtime/Log.h"
@@ -30,10 +28,9 @@ TDataOperacao::~TDataOperacao() = default;
 
 bool TDataOperacao::AbreConfiguracao(TRowSet& rowSet, TQuery& query, const std::string& sql) {
   if (!SelectSQL(rowSet, query, sql)) return false;
-  if (rowSet.IsEmpty()) {
-    AdicionaLog("-Registro de configuração não encontrado;");
-    return false;
-  }
+  // The product writes these rows itself; without one the settings keep their empty
+  // values, as they would with an empty row, and only a table that cannot be read fails.
+  if (rowSet.IsEmpty()) AdicionaLog("-Registro de configuração não encontrado;");
   return true;
 }
 

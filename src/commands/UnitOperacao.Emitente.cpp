@@ -13,7 +13,8 @@ namespace {
 // names below, never a caller's text.
 std::string ConsultaEmitente(const std::string& documento) {
   const std::string chave = documento == "NFCOMPRA" ? "ID_NFCOMPRA" : documento == "NFCE" ? "ID_NFCE" : "ID_NFE";
-  std::string sql = "SELECT emt.ID_PESSOA FROM EMITENTES emt WHERE emt.ID_PESSOA = COALESCE((SELECT opr.ID_EMITENTE FROM ";
+  std::string sql =
+      "SELECT emt.ID_PESSOA FROM EMITENTES emt WHERE emt.ID_PESSOA = COALESCE((SELECT opr.ID_EMITENTE FROM ";
   sql.append(documento).append(" doc LEFT JOIN OPERACAO opr ON opr.ID_OPERACAO = doc.ID_OPERACAO WHERE doc.");
   sql.append(chave).append(" = :ID_DOCUMENTO),1);");
   return sql;
@@ -28,8 +29,8 @@ void TDataOperacao::CarregaEmitente(const std::string& documento, int FIdDocumen
     const auto emitente = SelectSQL(dados, ConsultaEmitente(documento), {FIdDocumento});
     if (!emitente->IsEmpty() && emitente->Field(0).AsInteger() > 0) idPessoa = emitente->Field(0).AsInteger();
   }
-  const auto pessoa =
-      SelectSQL(dados, "SELECT ID_PESSOA, XNOME, UF FROM VIEW_DADOS_PESSOA_NF WHERE ID_PESSOA = :ID_PESSOA", {idPessoa});
+  const auto pessoa = SelectSQL(
+      dados, "SELECT ID_PESSOA, XNOME, UF FROM VIEW_DADOS_PESSOA_NF WHERE ID_PESSOA = :ID_PESSOA", {idPessoa});
   FEmitente = TEmitenteNF{};
   FEmitente.IdPessoa = idPessoa;
   if (!pessoa->IsEmpty()) {

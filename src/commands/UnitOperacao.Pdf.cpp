@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "commands/RenderizadorPdf.h"
-#include "commands/UnitOperacao.Data.h"
 #include "commands/UnitOperacao.Apoio.h"
+#include "commands/UnitOperacao.Data.h"
 #include "commands/XmlDocumento.h"
 #include "common/TextHelpers.h"
 #include "runtime/LogLines.h"

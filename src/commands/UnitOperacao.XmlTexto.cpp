@@ -5,11 +5,8 @@
 #include "commands/UnitOperacao.Apoio.h"
 #include "commands/UnitOperacao.Data.h"
 #include "commands/XmlDocumento.h"
-#include "common/NomeArquivoSeguro.h"
 #include "runtime/Folders.h"
 #include "runtime/LogLines.h"
-#include "session/UnitDataBase.Utils.h"
-#include "session/UnitSession.Data.h"
 
 std::string TDataOperacao::StringToXML(const std::string& FString) {
   LogScope log(Name(), "StringToXML");

@@ -44,6 +44,18 @@ void TPassosVerificacao::GravaMarcador(const std::string& marcador) {
   UpdateSQL(FSessao.ConDADOS, "INSERT INTO SISTEMA_REGISTRO (REGISTRO) VALUES (:REGISTRO); ", {TValue(marcador)});
 }
 
+bool TPassosVerificacao::VerificadaHoje(const std::string& marcadorDia) {
+  FLog.Line("-Verifica registro de tarefa para o dia;");
+  if (!MarcadorExiste({marcadorDia})) return false;
+  FLog.Line("-Verificação de tarefa já executada para o dia;");
+  return true;
+}
+
+void TPassosVerificacao::RegistraVerificacao(const std::string& marcadorDia) {
+  FLog.Line("-Registra verificação;");
+  GravaMarcador(marcadorDia);
+}
+
 int TPassosVerificacao::Existente(const TBuscaAgendamento& busca) {
   const auto existente = SelectSQL(FSessao.ConDADOS, busca.Sql(FIdEquipamento), busca.Valores());
   if (existente->IsEmpty()) return 0;

@@ -24,6 +24,11 @@ class TPassosVerificacao {
   // True when any of the markers is recorded (values bound, compared with LIKE).
   bool MarcadorExiste(const std::vector<std::string>& marcadores);
   void GravaMarcador(const std::string& marcador);
+  // "-Verifica registro de tarefa para o dia;": true, logged as done, when the day marker
+  // of the kind's verification is recorded.
+  bool VerificadaHoje(const std::string& marcadorDia);
+  // "-Registra verificação;" and the day marker.
+  void RegistraVerificacao(const std::string& marcadorDia);
 
   // The row the look-up finds, logged as existing ("-Agendamento já existente;" and its
   // identifier); 0 when there is none.

@@ -29,11 +29,7 @@ bool TDataTarefa::VerificaTarefasFechamentoMensal() {
       return false;
     }
     const std::string marcadorDia = "VERIFICACAOTAREFAFECHAMENTOMENSAL" + FormatDateTime("yyyyMMdd", hoje);
-    log.Line("-Verifica registro de tarefa para o dia;");
-    if (passos.MarcadorExiste({marcadorDia})) {
-      log.Line("-Verificação de tarefa já executada para o dia;");
-      return false;
-    }
+    if (passos.VerificadaHoje(marcadorDia)) return false;
     const std::string mes = FormatDateTime("MMyyyy", mesAnterior);
     log.Step("Fechamento mensal", "Executar");
     log.Value("Mês", mes);
@@ -46,8 +42,7 @@ bool TDataTarefa::VerificaTarefasFechamentoMensal() {
           !RegistraAgendamentoParametroString(id, "MES", mes))
         return false;
     }
-    log.Line("-Registra verificação;");
-    passos.GravaMarcador(marcadorDia);
+    passos.RegistraVerificacao(marcadorDia);
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {

@@ -22,11 +22,7 @@ bool TDataTarefa::VerificaTarefasInventarioAnual() {
       return false;
     }
     const std::string marcadorDia = "VERIFICACAOTAREFAINVENTARIOANUAL" + FormatDateTime("yyyyMMdd", hoje);
-    log.Line("-Verifica registro de tarefa para o dia;");
-    if (passos.MarcadorExiste({marcadorDia})) {
-      log.Line("-Verificação de tarefa já executada para o dia;");
-      return false;
-    }
+    if (passos.VerificadaHoje(marcadorDia)) return false;
     log.Step("Inventário anual", "Executar");
     log.Value("Data", FormatDateTime("dd/MM/yyyy", referencia));
     // Only an executed reminder of this year counts: a pending one gets company each day.
@@ -41,8 +37,7 @@ bool TDataTarefa::VerificaTarefasInventarioAnual() {
           !RegistraAgendamentoParametroDate(id, "DATA", referencia))
         return false;
     }
-    log.Line("-Registra verificação;");
-    passos.GravaMarcador(marcadorDia);
+    passos.RegistraVerificacao(marcadorDia);
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {

@@ -17,7 +17,7 @@
 // the tests, and helpers that write the fiscal documents of a month, their XML in the XML
 // database, and read back what a closing made.
 class FechamentoFixture : public MailFixture {
- protected:
+ public:
   using Lines = std::vector<std::string>;
   using Entries = std::map<std::string, std::string>;
 
@@ -25,12 +25,20 @@ class FechamentoFixture : public MailFixture {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools/rar/TirselRar")
         .string();
   }
-
   // A 44-digit access key of the model ("55", "65") and number.
   static std::string Chave(const std::string& modelo, int numero) {
     std::string digitos = std::to_string(numero);
     digitos.insert(0, 9 - digitos.size(), '0');
-    return std::string("352402" "34567891000184").append(modelo).append("001").append(digitos).append("1" "12345678" "9");
+    return std::string(
+               "352402"
+               "34567891000184")
+        .append(modelo)
+        .append("001")
+        .append(digitos)
+        .append(
+            "1"
+            "12345678"
+            "9");
   }
   // The XML of a document, different for each identifier.
   static std::string Xml(const std::string& id) {
@@ -39,6 +47,7 @@ class FechamentoFixture : public MailFixture {
         .append("\"><prod>Caderno ç</prod></doc>\r\n");
   }
 
+ protected:
   void StartComArquivador(const std::string& arquivador = TirselRar()) {
     Start();
     Session.Parametros().GravaParametro("BackupExecRAR", arquivador);
@@ -50,17 +59,19 @@ class FechamentoFixture : public MailFixture {
               {id, Xml(id)});
   }
   void NFe(int id, const std::string& datahora, const std::string& chave, int status) {
-    Sql(std::string("INSERT INTO NFE (ID_NFE, NUMERO, SERIE, DATAHORA, CHAVE, NF_STATUS) VALUES (") + std::to_string(id) + ", " +
-        std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " + std::to_string(status) + ")");
+    Sql(std::string("INSERT INTO NFE (ID_NFE, NUMERO, SERIE, DATAHORA, CHAVE, NF_STATUS) VALUES (") +
+        std::to_string(id) + ", " + std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " +
+        std::to_string(status) + ")");
   }
   void NFCe(int id, const std::string& datahora, const std::string& chave, int status) {
-    Sql(std::string("INSERT INTO NFCE (ID_NFCE, NUMERO, SERIE, DATAHORA, CHAVE, ID_STATUSNFCE) VALUES (") + std::to_string(id) +
-        ", " + std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " + std::to_string(status) +
-        ")");
+    Sql(std::string("INSERT INTO NFCE (ID_NFCE, NUMERO, SERIE, DATAHORA, CHAVE, ID_STATUSNFCE) VALUES (") +
+        std::to_string(id) + ", " + std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " +
+        std::to_string(status) + ")");
   }
   void Evento(int id, int nfce, const std::string& tipo, const std::string& datahora, int confirmado,
               const std::string& arquivo) {
-    Sql(std::string("INSERT INTO NFCE_EVENTO (ID_NFCEEVENTO, ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (") +
+    Sql(std::string(
+            "INSERT INTO NFCE_EVENTO (ID_NFCEEVENTO, ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (") +
         std::to_string(id) + ", " + std::to_string(nfce) + ", '" + tipo + "', TIMESTAMP '" + datahora + "', " +
         std::to_string(confirmado) + ", '" + arquivo + "')");
   }

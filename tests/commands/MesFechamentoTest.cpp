@@ -1,8 +1,8 @@
-#include "commands/MesFechamento.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "commands/MesFechamento.h"
 
 namespace {
 

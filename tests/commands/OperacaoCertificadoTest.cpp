@@ -84,10 +84,12 @@ TEST_F(OperacaoCertificadoTest, ACertificateThatCannotBeUsedHereStaysUnset) {
   };
   for (const Case& c :
        {Case{1, Pfx, "", "senha-errada", "-Certificado não carregado: O certificado não abre com a senha informada"},
-        Case{1, std::string("não é um PFX"), "", kSenha, "-Certificado não carregado: O arquivo não é um certificado PFX"},
+        Case{1, std::string("não é um PFX"), "", kSenha,
+             "-Certificado não carregado: O arquivo não é um certificado PFX"},
         Case{1, TValue(), "", kSenha, "-Certificado não carregado: arquivo PFX vazio;"},
         Case{0, TValue(), "1A2B3C4D5E6F", kSenha,
-             "-Certificado do repositório do Windows (número de série 1A2B3C4D5E6F) não disponível neste sistema;"}}) {
+             "-Certificado do repositório do Windows (número de série 1A2B3C4D5E6F) não disponível neste "
+             "sistema;"}}) {
     SCOPED_TRACE(c.linha);
     Dados.Run("DELETE FROM CONFIG_CERTIFICADO;");
     Certificado(c.tipo, c.pfx, c.serie, c.senha);

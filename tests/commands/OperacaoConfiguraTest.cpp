@@ -151,24 +151,23 @@ TEST_F(OperacaoConfiguraTest, ConfiguraNFCeTakesTheIssuersStateAndTheConsumerSet
   EXPECT_EQ(Operacao.ConfiguracoesNFe().WebServices.UF, "GO");
 }
 
-TEST_F(OperacaoConfiguraTest, AMissingConfigurationRowGivesFalse) {
-  struct Case {
-    std::string tabela;
-    bool nfe, nfce, danfe;
-  };
-  for (const Case& c : {Case{"SYSTEM_CONFIG_NFE", false, true, false}, Case{"SYSTEM_CONFIG_NFCOMPRA", false, true, true},
-                        Case{"CONFIG_NFCE", true, false, true}}) {
-    SCOPED_TRACE(c.tabela);
-    Dados.Run("DELETE FROM " + c.tabela + ";");
+TEST_F(OperacaoConfiguraTest, OnlyAConfigurationTableThatCannotBeReadGivesFalse) {
+  // Rows missing: the settings keep their empty values and every configuration goes on.
+  Dados.Run("DELETE FROM SYSTEM_CONFIG_NFE; DELETE FROM SYSTEM_CONFIG_NFCOMPRA; DELETE FROM CONFIG_NFCE;");
+  {
     TDataOperacao operacao(nullptr, &Session);
-    EXPECT_EQ(operacao.ConfiguraNFe(0, 0), c.nfe);
-    EXPECT_EQ(operacao.ConfiguraNFCe(0), c.nfce);
-    EXPECT_EQ(operacao.ConfiguraDANFe(), c.danfe);
+    EXPECT_TRUE(operacao.ConfiguraNFe(0, 0));
+    EXPECT_EQ(operacao.ConfiguracoesNFe().WebServices.UF, "GO");
+    EXPECT_TRUE(operacao.ConfiguraNFCe(0));
+    EXPECT_EQ(operacao.ConfiguracoesNFe().Geral.CSC, "");
+    EXPECT_TRUE(operacao.ConfiguraDANFe());
     EXPECT_TRUE(operacao.ConfiguraDANFCe());
-    Dados.Run(c.tabela == "CONFIG_NFCE" ? "INSERT INTO CONFIG_NFCE (ID_CONFIGNFCE) VALUES (1);"
-              : c.tabela == "SYSTEM_CONFIG_NFE" ? "INSERT INTO SYSTEM_CONFIG_NFE (ID_CONFIGNFE) VALUES (1);"
-                                                 : "INSERT INTO SYSTEM_CONFIG_NFCOMPRA (ID_CONFIGNFC) VALUES (1);");
   }
+  // A table that cannot be read fails its configurations.
+  Dados.Run("DROP TABLE CONFIG_NFCE;");
+  TDataOperacao operacao(nullptr, &Session);
+  EXPECT_FALSE(operacao.ConfiguraNFCe(0));
+  EXPECT_TRUE(operacao.ConfiguraNFe(0, 0));
 }
 
 TEST_F(OperacaoConfiguraTest, ConfiguraDANFeReadsItsColumnsAndSavesTheLogo) {

@@ -26,14 +26,15 @@ class OperacaoFixture : public SessionFixture {
 
   // The lines of the operation's own block (and of nothing it calls) since Mark.
   std::vector<std::string> Linhas(const std::string& operacao) const {
-    return OwnLogLines(Log(), FMarca, [&](const std::string& entry) { return entry == "DataOperacao." + operacao + ":"; });
+    const std::string propria = "DataOperacao." + operacao + ":";
+    return OwnLogLines(Log(), FMarca, [&](const std::string& entry) { return entry == propria; });
   }
   void Mark() { FMarca = Log().size(); }
 
   void RunXml(const std::string& script) const { demo::RunScript(XmlPath, script); }
   std::string ArquivoGuardado(const std::string& chave) const {
-    const auto rows = SelectSQL(const_cast<TDataSession&>(Session).ConXML, "SELECT ARQUIVO FROM XML WHERE CHAVE = :CHAVE",
-                                {chave});
+    TConnection& xml = const_cast<TDataSession&>(Session).ConXML;
+    const auto rows = SelectSQL(xml, "SELECT ARQUIVO FROM XML WHERE CHAVE = :CHAVE", {chave});
     return rows->IsEmpty() ? "<none>" : rows->Field(0).AsString();
   }
 

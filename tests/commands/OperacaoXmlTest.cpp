@@ -169,4 +169,23 @@ TEST_F(OperacaoXmlTest, WithoutARendererNoPdfIsMade) {
   EXPECT_NE(Log().find("-Nenhum gerador de PDF disponível neste sistema;"), std::string::npos);
 }
 
+TEST_F(OperacaoXmlTest, TheOperationsNothingCallsWriteWhereTheProductDoes) {
+  const std::string chave = Chave("55");
+  Guarda(chave, kNota);
+  const std::string nome = "Papelaria Ipê Comércio de Artigos Ltda";
+  // Year and month from the key (yyMM = 2403).
+  const std::string terceiros = Documentos.Path() + nome + "/Terceiros/2024/03/" + chave + "-nfe.xml";
+  EXPECT_EQ(Operacao.ArquivoFromXML(chave), terceiros);
+  EXPECT_EQ(ReadFileText(terceiros), kNota);
+  EXPECT_EQ(Operacao.ArquivoFromXML("ID110111" + chave), "");
+  EXPECT_NE(Operacao.StringFromXML(terceiros).find("<xNome>Papelaria Ipê &amp; Cia</xNome>"), std::string::npos);
+  EXPECT_EQ(Operacao.ChaveToArquivoPDF(chave, ""), "");
+
+  ASSERT_TRUE(Operacao.ConfiguraCTe());
+  ASSERT_TRUE(Operacao.ConfiguraDACTe());
+  EXPECT_EQ(Operacao.ConfiguracoesCTe().UF, "GO");
+  EXPECT_EQ(Operacao.ConfiguracoesCTe().ArquivoPFX,
+            PastaExec() + "Arquivos/" + nome + "/Certificado Digital/" + nome + ".pfx");
+}
+
 }  // namespace

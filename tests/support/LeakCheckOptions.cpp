@@ -9,7 +9,11 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 // Firebird's client library keeps its character set converters (iconv) for the life of
 // the process, and its engine keeps the ICU data it loads; neither is freed at exit.
+// libxml2 (the fiscal XML) brings ICU in at start-up; the engine plugin Firebird then
+// opens depends on it, and the dynamic loader's dependency list for that plugin
+// (_dl_map_object_deps) is still held when the plugin is unloaded at exit.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfbclient.so\n"
-         "leak:libicuuc.so\n";
+         "leak:libicuuc.so\n"
+         "leak:_dl_map_object_deps\n";
 }
