@@ -181,9 +181,13 @@ CREATE TABLE CONFIG_FISCAL (
   ALTERADO        TIMESTAMP,
   CONSTRAINT PK_CONFIG_FISCAL PRIMARY KEY (ID_CONFIGFISCAL)
 );
+-- The purchase invoices' settings (row 1) and the state of the DFe distribution: the last
+-- NSU received (digits, up to 15) and the bound on the queries of one run.
 CREATE TABLE SYSTEM_CONFIG_NFCOMPRA (
-  ID_CONFIGNFC INTEGER NOT NULL,
-  ALTERADO     TIMESTAMP,
+  ID_CONFIGNFC  INTEGER NOT NULL,
+  ALTERADO      TIMESTAMP,
+  ULTIMO_NSU    VARCHAR(15),                           -- chosen: width (NSU: up to 15 digits)
+  MAX_CONSULTAS INTEGER,
   CONSTRAINT PK_SYSTEM_CONFIG_NFCOMPRA PRIMARY KEY (ID_CONFIGNFC)
 );
 -- The NFe settings (row 1) that the fiscal module gives its components: flags are 0/1 (any
@@ -791,6 +795,93 @@ CREATE VIEW VIEW_DADOS_PESSOA_NF (ID_PESSOA, XNOME, UF) AS
 SELECT p.ID_PESSOA, p.XNOME, c.UF
 FROM PESSOAS p
 LEFT JOIN CIDADES c ON c.CMUN = p.CMUN;
+
+-- ---------------------------------------------------------------------------------------
+-- DFe distribution: the documents addressed to the company that the national distribution
+-- service returned (invoice summaries and full invoices by access key, and their events),
+-- and one row per query made. NSU values are up to 15 digits; keys are 44 digits.
+
+CREATE GENERATOR GEN_ID_DFECONSULTA;
+CREATE GENERATOR GEN_ID_NFCMANIFESTO;                  -- chosen: name
+CREATE GENERATOR GEN_ID_NFCMANIFESTOEVENTO;            -- chosen: name
+
+-- One query: TIPO 0 by last NSU (the daily run); the second form's queries also keep the
+-- key asked for and the answer's status, reason and error.
+CREATE TABLE DFE_CONSULTA (
+  ID_DFECONSULTA INTEGER NOT NULL,
+  DATAHORA       TIMESTAMP,
+  TIPO           SMALLINT,                             -- chosen: type
+  ID_EMITENTE    INTEGER,
+  CUF            SMALLINT,                             -- chosen: type
+  CNPJ           VARCHAR(14),                          -- chosen: width
+  CHAVE          VARCHAR(44),                          -- chosen: width
+  NSU            BIGINT,                               -- chosen: the NSU asked for
+  NSU_ULTIMO     BIGINT,                               -- chosen: type
+  NSU_MAXIMO     BIGINT,                               -- chosen: type
+  RETORNO_COD    VARCHAR(3),                           -- chosen: width
+  RETORNO_TXT    VARCHAR(255),                         -- chosen: width
+  RETORNO_ERRO   VARCHAR(1024),                        -- chosen: width
+  CONSTRAINT PK_DFE_CONSULTA PRIMARY KEY (ID_DFECONSULTA)
+);
+
+-- One row per invoice key addressed to the company. XML is 1 once the full invoice is in
+-- the XML archive; ID_NFCOMPRA the purchase invoice already registered with the key.
+CREATE TABLE NFCOMPRA_MANIFESTO (
+  ID_NFCMANIFESTO INTEGER NOT NULL,
+  ID_EMITENTE     INTEGER,
+  NF_CHAVE        VARCHAR(44) NOT NULL,                -- chosen: width, required
+  NF_SERIE        INTEGER,                             -- chosen: type
+  NF_NUMERO       INTEGER,                             -- chosen: type
+  EMIT_CNPJ       VARCHAR(14),                         -- chosen: width
+  EMIT_NOME       VARCHAR(60),                         -- chosen: width
+  EMIT_IEST       VARCHAR(20),                         -- chosen: width
+  NF_TIPO         SMALLINT,                            -- chosen: type
+  NF_NSU          BIGINT,                              -- chosen: type
+  DT_EMISSAO      DATE,
+  HR_EMISSAO      TIME,
+  VL_TOTAL        NUMERIC(15,2),                       -- chosen: type
+  TP_SITUACAO     VARCHAR(2),                          -- chosen: width
+  DH_INCLUSAO     TIMESTAMP,
+  ID_NFCOMPRA     INTEGER,
+  XML             SMALLINT,                            -- chosen: type
+  CONSTRAINT PK_NFCOMPRA_MANIFESTO PRIMARY KEY (ID_NFCMANIFESTO),
+  CONSTRAINT UK_NFCOMPRA_MANIFESTO_CHAVE UNIQUE (NF_CHAVE) -- chosen: one row per key
+);
+
+-- One row per event returned (events are appended, never merged).
+CREATE TABLE NFCOMPRA_MANIFESTO_EVENTO (
+  ID_NFCMANIFESTOEVENTO INTEGER NOT NULL,
+  CD_ORGAO              SMALLINT,                      -- chosen: type
+  CNPJCPF               VARCHAR(14),                   -- chosen: width
+  NF_CHAVE              VARCHAR(44),                   -- chosen: width
+  DH_EVENTO             TIMESTAMP,
+  TP_EVENTO             VARCHAR(6),                    -- chosen: width
+  DS_EVENTO             VARCHAR(60),                   -- chosen: width
+  NR_SEQUENCIA          SMALLINT,                      -- chosen: type
+  DH_REGISTRO           TIMESTAMP,
+  EVENTO_PROTOCOLO      VARCHAR(15),                   -- chosen: width
+  EVENTO_XML            BLOB SUB_TYPE TEXT,
+  ID_NFCMANIFESTO       INTEGER,
+  CONSTRAINT PK_NFCOMPRA_MANIFESTO_EVENTO PRIMARY KEY (ID_NFCMANIFESTOEVENTO)
+);
+CREATE INDEX IX_NFCMANIFESTO_EVENTO_CHAVE ON NFCOMPRA_MANIFESTO_EVENTO (NF_CHAVE);
+
+SET TERM ^ ;
+
+CREATE TRIGGER NFCOMPRA_MANIFESTO_BI FOR NFCOMPRA_MANIFESTO ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID_NFCMANIFESTO IS NULL OR NEW.ID_NFCMANIFESTO < 0) THEN
+    NEW.ID_NFCMANIFESTO = NEXT VALUE FOR GEN_ID_NFCMANIFESTO;
+END^
+
+CREATE TRIGGER NFCOMPRA_MANIFESTO_EVENTO_BI FOR NFCOMPRA_MANIFESTO_EVENTO ACTIVE BEFORE INSERT
+POSITION 0 AS
+BEGIN
+  IF (NEW.ID_NFCMANIFESTOEVENTO IS NULL OR NEW.ID_NFCMANIFESTOEVENTO < 0) THEN
+    NEW.ID_NFCMANIFESTOEVENTO = NEXT VALUE FOR GEN_ID_NFCMANIFESTOEVENTO;
+END^
+
+SET TERM ; ^
 
 -- ---------------------------------------------------------------------------------------
 -- Requests to outside web services, kept so that each call can be traced afterwards.

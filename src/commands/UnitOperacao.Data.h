@@ -2,8 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "commands/DFeConsultaTipo.h"
+#include "commands/DFeItem.h"
 #include "commands/NFeConfiguracoes.h"
+#include "platform/DFeDistribuicaoCliente.h"
 #include "session/UnitPadrao.Data.h"
 #include "session/db/TQuery.h"
 #include "session/db/TRowSet.h"
@@ -86,6 +90,29 @@ class TDataOperacao : public TDataPadrao {
   // voided, or authorised without a key) the event's file identifier.
   std::string IdArquivoFromNFCe(int FIdNFCe);
 
+  // The DFe distribution: the documents addressed to the company, fetched from the
+  // national distribution service by last NSU from SYSTEM_CONFIG_NFCOMPRA.ULTIMO_NSU and
+  // recorded in the purchase-manifest tables, one DFE_CONSULTA row per query. The loop
+  // ends at the maximum NSU, when an answer's NSU does not advance, or after
+  // MAX_CONSULTAS queries; true when it reached the maximum NSU in fewer than
+  // MAX_CONSULTAS - 1 queries, and when a request failed in transport (logged). False
+  // when the configuration failed, there is no internet, the request could not be made,
+  // or the service answered other than 138. Database errors reach the caller.
+  bool ComandoDFeDistribuicaoConsulta();
+  // One query by last NSU, by one NSU (FNSU) or by one key (FChave), logged in
+  // DFE_CONSULTA with its answer; on 138 the first full invoice returned is stored in the
+  // XML archive. True when the service answered.
+  bool ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const std::string& FChave, const std::string& FNSU);
+  // The registrations of the returned item FItem by its schema: the invoice's manifest row
+  // by key (updated when it exists), the full invoice also into the XML archive, and each
+  // event as a new event row. False when the item's key is not a valid key.
+  bool DFeDistribuicaoRegistraResumoNFe(int FItem);
+  bool DFeDistribuicaoRegistraProcessoNFe(int FItem);
+  bool DFeDistribuicaoRegistraResumoEventoNFe(int FItem);
+  bool DFeDistribuicaoRegistraProcessoEventoNFe(int FItem);
+  // The items of the last answer.
+  const std::vector<TItemDFe>& ItensDFe() const { return FItensDFe; }
+
   // What the configurations set, for the components that use them.
   const TConfiguracoesNFe& ConfiguracoesNFe() const { return FConfiguracoesNFe; }
   const TConfiguracaoDANFe& ConfiguracaoDANFe() const { return FDANFe; }
@@ -125,6 +152,21 @@ class TDataOperacao : public TDataPadrao {
   // Writes bytes to the path (folder created, atomically); false with the reason logged.
   bool GravaArquivo(const std::string& caminho, const std::string& dados);
 
+  // One request to the distribution service with the configured certificate, endpoint
+  // and CA file.
+  TDFeDistribuicaoResultado ConsultaDistribuicaoDFe(const TDistDFeIntPedido& pedido);
+  // The request of the company for the configured environment.
+  TDistDFeIntPedido PedidoDistribuicaoDFe();
+  // Writes the invoice's manifest row of the item (updating the key's row); its id.
+  int GravaManifestoDFe(const TItemDFe& item, int idEmitente);
+  // Appends the event's row.
+  void GravaEventoDFe(const TItemDFe& item, const TEventoDFe& evento);
+  // The item's log file below PastaExec()/Log.
+  void GravaLogItemDFe(int FItem);
+  // The item, or null (logged) when FItem is out of range.
+  const TItemDFe* ItemDFe(int FItem, const LogScope& log) const;
+
+  std::vector<TItemDFe> FItensDFe;
   TConfiguracoesNFe FConfiguracoesNFe;
   TConfiguracaoDANFe FDANFe;
   TConfiguracaoDANFe FDANFCe;

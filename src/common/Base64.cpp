@@ -52,3 +52,34 @@ std::string Base64Encode(std::string_view data) {
   encoder.Add(data.data(), data.size());
   return encoder.Finish();
 }
+
+bool Base64Decode(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  unsigned bits = 0;
+  int count = 0;
+  std::size_t characters = 0;
+  bool padding = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c == '=') {
+      padding = true;
+      continue;
+    }
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    // A character after the padding, or outside the alphabet.
+    if (value < 0 || padding) return false;
+    ++characters;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return characters % 4 != 1;
+}

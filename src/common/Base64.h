@@ -22,3 +22,8 @@ class Base64Encoder {
   unsigned char FPending[2] = {0, 0};
   std::size_t FPendingSize = 0;
 };
+
+// The bytes of Base64 text (standard alphabet; white space between the characters
+// ignored, "=" padding optional); false when any other character appears or the length
+// is impossible.
+bool Base64Decode(std::string_view text, std::string& bytes);

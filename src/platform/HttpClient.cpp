@@ -190,6 +190,18 @@ HttpResponse HttpSend(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, request.VerifyPeer ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, request.VerifyPeer ? 2L : 0L);
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  if (!request.CaFile.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, request.CaFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  if (request.ClientPfx) {
+    // libcurl copies the blob; the PFX never reaches a file.
+    curl_blob certificado{const_cast<char*>(request.ClientPfx->data()), request.ClientPfx->size(),
+                          CURL_BLOB_COPY};
+    curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &certificado);
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
+    if (request.ClientPfxPassword) curl_easy_setopt(c, CURLOPT_KEYPASSWD, request.ClientPfxPassword->c_str());
+  }
   curl_easy_setopt(c, CURLOPT_PROXY, "");
   if (!request.User.empty()) {
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));

@@ -28,6 +28,13 @@ struct HttpRequest {
   long StallTimeoutMs = 60000;
   // For https: check the server's certificate and name (off only for test servers).
   bool VerifyPeer = true;
+  // With a file, the server's certificate must chain to a CA of this PEM file alone (the
+  // system's store is not consulted); empty: the system's store.
+  std::string CaFile;
+  // A client certificate with its key as PKCS#12 (PFX) bytes and their password, borrowed
+  // for the call and handed to TLS from memory: never written to a file.
+  const std::string* ClientPfx = nullptr;
+  const std::string* ClientPfxPassword = nullptr;
 };
 
 struct HttpResponse {

@@ -50,6 +50,9 @@ class TDataTarefa : public TDataAgendamento {
   // "TarefaFechamentoMensalVerificar" 1; the server only): today's row with MES (MMyyyy),
   // a row each day until the closing records the month as executed.
   bool VerificaTarefasFechamentoMensal();
+  // The daily DFe distribution ("TarefaDFeVerificar", 1; the server only): today's
+  // cmdDFeDistribuicaoExecutar row.
+  bool VerificaTarefasDFe();
   // The yearly inventory reminder ("TarefaInventarioAnualVerificar", 1; the server only):
   // a row a day, dated 31 December of last year, until one of this year was executed,
   // unless the inventory or its conference mailing is recorded for the year.
@@ -76,6 +79,9 @@ class TDataTarefa : public TDataAgendamento {
   // Monthly closing rows: cmdFechamentoMensalExecutar closes the month MES and queues its
   // mail row, cmdFechamentoMensalEnviarEmail mails the closing ID_FECHAMENTO (TDataSuporte).
   bool ExecutaAgendamentoFechamentoMensal(TTarefa& FTarefa);
+  // cmdDFeDistribuicaoExecutar: the DFe distribution (TDataOperacao::
+  // ComandoDFeDistribuicaoConsulta); any other command stays pending without an attempt.
+  bool ExecutaAgendamentoDFe(TTarefa& FTarefa);
   // WhatsApp rows: cmdApiWhatsappEnviarMensagem sends the pending messages,
   // cmdApiWhatsappChecarNumero checks the numbers of LISTA (TDataWhatsapp).
   bool ExecutaAgendamentoWhatsapp(TTarefa& FTarefa);

@@ -61,7 +61,7 @@ bool TDataTarefa::ExecutaAgendamentoInventarioAnual(TTarefa& FTarefa) {
 bool TDataTarefa::ExecutaTipo(TTipoTarefa tipo) {
   return tipo == ttaBackup || tipo == ttaArquivo || tipo == ttaInventarioAnual || tipo == ttaDepLog ||
          tipo == ttaApiWhatsapp || tipo == ttaNotificacao || tipo == ttaRegistro || tipo == ttaDepOne ||
-         tipo == ttaFechamentoMensal;
+         tipo == ttaFechamentoMensal || tipo == ttaDFe;
 }
 
 bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
@@ -84,6 +84,8 @@ bool TDataTarefa::ExecutaAgendamento(TTarefa& FTarefa) {
       return ExecutaAgendamentoOne(FTarefa);
     case ttaFechamentoMensal:
       return ExecutaAgendamentoFechamentoMensal(FTarefa);
+    case ttaDFe:
+      return ExecutaAgendamentoDFe(FTarefa);
     default:
       return false;
   }

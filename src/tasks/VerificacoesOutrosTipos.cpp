@@ -10,7 +10,7 @@ const std::vector<TVerificacaoTipo>& VerificacoesOutrosTipos() {
       {"InventarioAnual", &TDataTarefa::VerificaTarefasInventarioAnual},
       {"Whatsapp", &TDataTarefa::VerificaTarefasWhatsapp},
       {"Notificacao", &TDataTarefa::VerificaTarefasNotificacao},
-      {"DFe", nullptr},
+      {"DFe", &TDataTarefa::VerificaTarefasDFe},
   };
   return verificacoes;
 }

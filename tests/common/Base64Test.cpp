@@ -29,4 +29,18 @@ TEST(Base64Test, PiecesOfAnySizeGiveTheSameTextAsTheWhole) {
   }
 }
 
+TEST(Base64Test, DecodingGivesBackTheBytesAndRefusesWhatIsNotBase64) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += static_cast<char>(i * 11);
+  for (std::size_t size : {0u, 1u, 2u, 3u, 4u, 299u}) {
+    std::string bytes;
+    EXPECT_TRUE(Base64Decode(Base64Encode(data.substr(0, size)), bytes)) << size;
+    EXPECT_EQ(bytes, data.substr(0, size)) << size;
+  }
+  std::string bytes;
+  EXPECT_TRUE(Base64Decode("aGVs\r\nbG8=", bytes)) << "line breaks inside are allowed";
+  EXPECT_EQ(bytes, "hello");
+  for (const char* bad : {"aGVsbG8*", "aGV=sbG8", "a", "aGVsb"}) EXPECT_FALSE(Base64Decode(bad, bytes)) << bad;
+}
+
 }  // namespace

@@ -107,7 +107,6 @@ TEST_F(TarefaDriverTest, WhatCannotRunEndsWithStatusOneAndAWrongCommandLineWithT
   };
   const std::vector<Caso> casos = {
       {"-EXECUTA=999999", 1, "agendamento 999999 não encontrado"},
-      {"-VERIFICA=DFe", 1, "não está disponível nesta versão"},
       {"-VERIFICA=Backup", 2, "argumento não reconhecido"},
       {"-EXECUTA=abc", 2, "argumento não reconhecido"},
       {"-FOO", 2, "argumento não reconhecido"},
@@ -184,6 +183,7 @@ TEST_F(TarefaDriverTest, WithTheSettingOnATickRunsAnotherKindsRowAfterTheBackupR
   Parametro("TarefaAtualizacaoSistemaVerificar", "0");
   Parametro("TarefaVerificacaoRegistroVerificar", "0");
   Parametro("TarefaFechamentoMensalVerificar", "0");
+  Parametro("TarefaDFeVerificar", "0");
   Execute("UPDATE TAREFA_AGENDAMENTO SET EXECUCAO = NULL WHERE EXECUCAO IS NOT NULL;");
   // The backup row comes first; the reminder written by this tick waits for the next.
   Tick("2025-03-10 10:00:00");
