@@ -6,7 +6,6 @@
 // was made, so every run is set at the real present moment.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -22,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The present moment, local time, as ServiceRun takes it.
-std::string Agora() {
-  const std::time_t agora = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&agora, &local);
-  char texto[32];
-  std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
-  return texto;
-}
-
 class AtualizacaoArquivoTest : public ServiceRun {
  protected:
   void SetUp() override {
@@ -45,9 +34,9 @@ class AtualizacaoArquivoTest : public ServiceRun {
     Pacote = ReadFileText(Pacotes.Path() + "qrMain.zip");
   }
 
-  ProcessResult Tarefa(const std::string& argumento) { return RunTarefa(Agora(), argumento); }
+  ProcessResult Tarefa(const std::string& argumento) { return RunTarefa(PresentMoment(), argumento); }
   std::string LogDeHoje() const {
-    const std::string agora = Agora();
+    const std::string agora = PresentMoment();
     return LogTarefa(agora.substr(0, 4) + agora.substr(5, 2) + agora.substr(8, 2));
   }
 

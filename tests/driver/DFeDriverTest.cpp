@@ -6,7 +6,6 @@
 // made, so every run is set at the real present moment.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,15 +15,6 @@
 #include "support/ServiceRun.h"
 
 namespace {
-
-std::string Agora() {
-  const std::time_t agora = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&agora, &local);
-  char texto[32];
-  std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
-  return texto;
-}
 
 std::string Hex(const std::string& bytes) {
   static const char* const digitos = "0123456789ABCDEF";
@@ -47,9 +37,9 @@ class DFeDriverTest : public ServiceRun {
     Parametro("VerificaInternet", "0");
   }
 
-  ProcessResult Tarefa(const std::string& argumento) { return RunTarefa(Agora(), argumento); }
+  ProcessResult Tarefa(const std::string& argumento) { return RunTarefa(PresentMoment(), argumento); }
   std::string Dia() const {
-    const std::string agora = Agora();
+    const std::string agora = PresentMoment();
     return agora.substr(0, 4) + agora.substr(5, 2) + agora.substr(8, 2);
   }
   std::string LogDeHoje() const { return LogTarefa(Dia()); }

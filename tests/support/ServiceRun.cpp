@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -24,6 +25,15 @@ ServiceRun::ServiceRun() {
 
 ProcessResult ServiceRun::Run(const std::string& moment, const std::string& switchText) {
   return RunProgram(Tree.Executavel, moment, {switchText});
+}
+
+std::string ServiceRun::PresentMoment() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 ProcessResult ServiceRun::RunTarefa(const std::string& moment, const std::string& switchText) {

@@ -22,6 +22,9 @@ class ServiceRun : public ::testing::Test {
   // Runs the service with the switch (ONCE by default) at the given local moment
   // ("2024-05-15 10:00:00").
   ProcessResult Run(const std::string& moment, const std::string& switchText = "-ONCE");
+  // The real present moment, local time, in the form above: for runs that must not leave
+  // the real clock (certificates valid from the moment they were made, say).
+  static std::string PresentMoment();
   // The task driver of the tree, the same way.
   ProcessResult RunTarefa(const std::string& moment, const std::string& switchText);
   // One tick (-ONCE) at the moment, which must end normally.
