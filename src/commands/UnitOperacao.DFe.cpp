@@ -45,11 +45,7 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta() {
   TDataSession& sessao = Sessao();
   TConnection& dados = sessao.ConDADOS;
 
-  log.Prepara("Verificação");
-  if (!ConfiguraNFe(0, 2)) {
-    log.Line("-Não foi possível preparar a verificação de DFe(s);");
-    return false;
-  }
+  if (!PreparaDistribuicaoDFe(log)) return false;
 
   log.Verifica("Último NSU registrado");
   const auto config =

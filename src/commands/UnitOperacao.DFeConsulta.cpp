@@ -20,6 +20,13 @@ const char* const kUrlHomologacao = "https://hom1.nfe.fazenda.gov.br/NFeDistribu
 
 }  // namespace
 
+bool TDataOperacao::PreparaDistribuicaoDFe(const LogScope& log) {
+  log.Prepara("Verificação");
+  if (ConfiguraNFe(0, 2)) return true;
+  log.Line("-Não foi possível preparar a verificação de DFe(s);");
+  return false;
+}
+
 TDistDFeIntPedido TDataOperacao::PedidoDistribuicaoDFe() {
   TDataSessionEmpresa& empresa = Sessao().Empresa();
   TDistDFeIntPedido pedido;
@@ -56,11 +63,7 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const st
   log.Value("FNSU", FNSU);
   TDataSession& sessao = Sessao();
   TConnection& dados = sessao.ConDADOS;
-  log.Prepara("Verificação");
-  if (!ConfiguraNFe(0, 2)) {
-    log.Line("-Não foi possível preparar a verificação de DFe(s);");
-    return false;
-  }
+  if (!PreparaDistribuicaoDFe(log)) return false;
   TDistDFeIntPedido pedido = PedidoDistribuicaoDFe();
   pedido.Consulta = FTipo == tdidfeConsultaChave ? TDistDFeConsulta::Chave
                     : FTipo == tdidfeConsultaNSU ? TDistDFeConsulta::NSU

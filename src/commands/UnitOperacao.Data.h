@@ -155,6 +155,9 @@ class TDataOperacao : public TDataPadrao {
   // One request to the distribution service with the configured certificate, endpoint
   // and CA file.
   TDFeDistribuicaoResultado ConsultaDistribuicaoDFe(const TDistDFeIntPedido& pedido);
+  // The "Verificação" step of a distribution command: the NFe configuration; false (logged)
+  // when it cannot be made.
+  bool PreparaDistribuicaoDFe(const LogScope& log);
   // The request of the company for the configured environment.
   TDistDFeIntPedido PedidoDistribuicaoDFe();
   // Writes the invoice's manifest row of the item (updating the key's row); its id.
