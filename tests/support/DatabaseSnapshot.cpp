@@ -16,8 +16,12 @@ std::map<std::string, Rows> DatabaseSnapshot(const std::string& database) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string name = "\"" + columns[i][0] + "\"";
       // 261 is a blob: read as text so the rows compare.
-      select += (i ? ", " : "") + (columns[i][1] == "261" ? "CAST(" + name + " AS VARCHAR(8000))" : name);
-      order += (i ? ", " : "") + std::to_string(i + 1);
+      if (i) {
+        select += ", ";
+        order += ", ";
+      }
+      select += columns[i][1] == "261" ? "CAST(" + name + " AS VARCHAR(8000))" : name;
+      order += std::to_string(i + 1);
     }
     snapshot[table[0]] = demo::QueryRows(database, "SELECT " + select + " FROM \"" + table[0] + "\" ORDER BY " + order);
   }
