@@ -226,7 +226,7 @@ TEST_F(VerificaBackupTest, ASplitSetIsCheckedAsItsVolumesInOrderAndReadThroughSe
   ASSERT_TRUE(fs::exists(fs::path(zip).replace_extension(".z01"))) << Log();
   std::string volumes;
   const auto volume = [&zip](int n) {
-    char suffix[8];
+    char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".z%02d", n);
     return fs::path(zip).replace_extension(suffix).string();
   };

@@ -65,7 +65,7 @@ class VerificaBackupTest : public ::testing::Test {
   void Config(int id, int tipo, int dia, const char* hora) const {
     Run("INSERT INTO CONFIG_BACKUP (ID_CONFIGBACKUP, TIPO, DIA, HORA, DADOS, XML, EMAIL, EXTERNO) VALUES (" +
         std::to_string(id) + ", " + std::to_string(tipo) + ", " + std::to_string(dia) + ", " +
-        (hora ? "'" + std::string(hora) + "'" : "NULL") + ", 1, 0, 0, 0);");
+        (hora ? std::string("'").append(hora).append("'") : std::string("NULL")) + ", 1, 0, 0, 0);");
   }
   void Parameter(const std::string& name, const std::string& value) const {
     Run("DELETE FROM CONFIG_PARAMETRO WHERE PARAMETRO = '" + name +
