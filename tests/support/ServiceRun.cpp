@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "FirebirdDatabase.h"
+#include "common/Clock.h"
+#include "common/DateTime.h"
 #include "support/Faketime.h"
 
 ServiceRun::ServiceRun() {
@@ -27,14 +28,7 @@ ProcessResult ServiceRun::Run(const std::string& moment, const std::string& swit
   return RunProgram(Tree.Executavel, moment, {switchText});
 }
 
-std::string ServiceRun::PresentMoment() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+std::string ServiceRun::PresentMoment() { return FormatDateTime("yyyy-MM-dd hh:mm:ss", Now()); }
 
 ProcessResult ServiceRun::RunTarefa(const std::string& moment, const std::string& switchText) {
   return RunProgram(Tree.Tarefa, moment, {switchText});
