@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "archive/ErrorOut.h"
 #include "archive/ZipStreamWriter.h"
 #include "common/UniqueFd.h"
 
@@ -17,11 +18,6 @@ namespace {
 std::string BareName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool Failed(std::string& error, const std::string& text) {
-  error = text;
-  return false;
 }
 
 // Appends one file as an entry under its bare name, with the file's time.

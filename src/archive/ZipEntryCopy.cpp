@@ -7,15 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "archive/LibzipHandles.h"
 #include "archive/ZipOutputFile.h"
 #include "archive/ZipRecords.h"
 
 namespace {
-
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 // Inflates the raw Deflate bytes as they pass, for the CRC and the size they stand for.
 class InflateCheck {
@@ -51,7 +47,7 @@ class InflateCheck {
   std::uint64_t FBytes = 0;
 };
 
-ZipEntryCopyResult Failed(std::string& error, const std::string& text) {
+ZipEntryCopyResult CopyFailed(std::string& error, const std::string& text) {
   error = text;
   return ZipEntryCopyResult::Failed;
 }
@@ -60,20 +56,20 @@ ZipEntryCopyResult Copy(const std::string& sourceArchive, const std::string& ent
                         const std::string& archivePath, std::string& error) {
   const std::string source = entryName + " em " + sourceArchive;
   int code = 0;
-  std::unique_ptr<zip_t, ZipCloser> zip(zip_open(sourceArchive.c_str(), ZIP_RDONLY, &code));
-  if (!zip) return Failed(error, "Não foi possível abrir o arquivo zip " + sourceArchive);
+  LibzipArchive zip(zip_open(sourceArchive.c_str(), ZIP_RDONLY, &code));
+  if (!zip) return CopyFailed(error, "Não foi possível abrir o arquivo zip " + sourceArchive);
   const zip_int64_t index = zip_name_locate(zip.get(), entryName.c_str(), 0);
-  if (index < 0) return Failed(error, "Arquivo " + entryName + " não encontrado em " + sourceArchive);
+  if (index < 0) return CopyFailed(error, "Arquivo " + entryName + " não encontrado em " + sourceArchive);
   zip_stat_t stat;
   if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    return Failed(error, "Não foi possível ler " + source);
+    return CopyFailed(error, "Não foi possível ler " + source);
   const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-  if ((stat.valid & needed) != needed) return Failed(error, "Não foi possível ler " + source);
+  if ((stat.valid & needed) != needed) return CopyFailed(error, "Não foi possível ler " + source);
   if (stat.comp_method != ZIP_CM_DEFLATE || ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE))
     return ZipEntryCopyResult::NotDeflate;
-  std::unique_ptr<zip_file_t, ZipCloser> input(
+  LibzipEntry input(
       zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
-  if (!input) return Failed(error, "Não foi possível ler " + source);
+  if (!input) return CopyFailed(error, "Não foi possível ler " + source);
 
   ZipEntryRecord entry;
   entry.Name = entryName;
@@ -84,9 +80,9 @@ ZipEntryCopyResult Copy(const std::string& sourceArchive, const std::string& ent
   entry.LocalZip64 = stat.size >= kZip64Marker || stat.comp_size >= kZip64Marker;
 
   ZipOutputFile out(archivePath);
-  if (!out.Open()) return Failed(error, out.Error());
+  if (!out.Open()) return CopyFailed(error, out.Error());
   const std::vector<unsigned char> header = ZipLocalHeader(entry);
-  if (!out.Write(header.data(), header.size())) return Failed(error, out.Error());
+  if (!out.Write(header.data(), header.size())) return CopyFailed(error, out.Error());
   InflateCheck check;
   std::vector<unsigned char> block(std::size_t{1} << 20);
   std::uint64_t copied = 0;
@@ -94,17 +90,17 @@ ZipEntryCopyResult Copy(const std::string& sourceArchive, const std::string& ent
   while ((got = zip_fread(input.get(), block.data(), block.size())) > 0) {
     const auto size = static_cast<std::size_t>(got);
     if (!check.Feed(block.data(), size)) break;
-    if (!out.Write(block.data(), size)) return Failed(error, out.Error());
+    if (!out.Write(block.data(), size)) return CopyFailed(error, out.Error());
     copied += size;
   }
   if (got < 0 || copied != stat.comp_size || !check.Matches(stat))
-    return Failed(error, "Dados danificados em " + source + ": não conferem com o CRC da entrada");
+    return CopyFailed(error, "Dados danificados em " + source + ": não conferem com o CRC da entrada");
 
   const std::uint64_t centralOffset = out.Offset();
   const std::vector<unsigned char> central = ZipCentralHeader(entry, false);
-  if (!out.Write(central.data(), central.size())) return Failed(error, out.Error());
+  if (!out.Write(central.data(), central.size())) return CopyFailed(error, out.Error());
   const std::vector<unsigned char> end = ZipEndRecords(1, centralOffset, central.size(), false);
-  if (!out.Write(end.data(), end.size()) || !out.Commit()) return Failed(error, out.Error());
+  if (!out.Write(end.data(), end.size()) || !out.Commit()) return CopyFailed(error, out.Error());
   return ZipEntryCopyResult::Copied;
 }
 
@@ -116,6 +112,6 @@ ZipEntryCopyResult CopyZipEntry(const std::string& sourceArchive, const std::str
   try {
     return Copy(sourceArchive, entryName, archivePath, error);
   } catch (const std::exception& e) {
-    return Failed(error, "Não foi possível copiar " + entryName + " de " + sourceArchive + ": " + e.what());
+    return CopyFailed(error, "Não foi possível copiar " + entryName + " de " + sourceArchive + ": " + e.what());
   }
 }

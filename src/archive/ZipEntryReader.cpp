@@ -4,13 +4,11 @@
 
 #include <stdexcept>
 
+#include "archive/LibzipHandles.h"
+
 namespace {
 
-struct ZipFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-[[noreturn]] void Fail(const std::string& what, const std::string& name) {
+[[noreturn]] void ReadFailed(const std::string& what, const std::string& name) {
   throw std::runtime_error(what + " (" + name + ")");
 }
 
@@ -33,14 +31,14 @@ ZipEntryReader::ZipEntryReader(const std::string& archive) : FPath(archive), FAr
     zip_error_init_with_code(&zipError, error);
     const std::string message = zip_error_strerror(&zipError);
     zip_error_fini(&zipError);
-    Fail("Não foi possível abrir o arquivo zip: " + message, archive);
+    ReadFailed("Não foi possível abrir o arquivo zip: " + message, archive);
   }
   const zip_int64_t count = zip_get_num_entries(FArchive->Handle, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(FArchive->Handle, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name)
-      Fail("Entrada ilegível no arquivo zip", archive);
+      ReadFailed("Entrada ilegível no arquivo zip", archive);
     const std::string name = stat.name;
     if (name.empty() || name.back() == '/') continue;
     FEntries.push_back({name, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0});
@@ -51,15 +49,15 @@ ZipEntryReader::~ZipEntryReader() = default;
 
 void ZipEntryReader::Read(const std::string& name, const Sink& sink) const {
   const zip_int64_t index = zip_name_locate(FArchive->Handle, name.c_str(), 0);
-  if (index < 0) Fail("Entrada não encontrada no arquivo zip " + FPath, name);
+  if (index < 0) ReadFailed("Entrada não encontrada no arquivo zip " + FPath, name);
   // libzip checks the CRC-32 once the last byte is read, and reports a mismatch then.
-  const std::unique_ptr<zip_file_t, ZipFileCloser> file(
+  const LibzipEntry file(
       zip_fopen_index(FArchive->Handle, static_cast<zip_uint64_t>(index), 0));
-  if (!file) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(FArchive->Handle), name);
+  if (!file) ReadFailed(std::string("Não foi possível ler a entrada: ") + zip_strerror(FArchive->Handle), name);
   std::vector<unsigned char> buffer(256 * 1024);
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(file.get()), name);
+    if (n < 0) ReadFailed(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(file.get()), name);
     if (n == 0) break;
     sink(buffer.data(), static_cast<std::size_t>(n));
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/LibzipHandles.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 
@@ -21,17 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-[[noreturn]] void Fail(const std::string& what, const std::string& name, int error = 0) {
+[[noreturn]] void ExtractFailed(const std::string& what, const std::string& name, int error = 0) {
   std::string message = what + " (" + name + ")";
   if (error != 0) message += ": " + std::system_category().message(error);
   throw std::runtime_error(message);
@@ -49,18 +40,18 @@ struct Entry {
 // system, and links, whose later entries could be written through.
 Entry CheckEntry(zip_t* archive, zip_uint64_t index) {
   const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-  if (!rawName) Fail("Entrada ilegível no arquivo zip", std::to_string(index));
+  if (!rawName) ExtractFailed("Entrada ilegível no arquivo zip", std::to_string(index));
   Entry entry{index, rawName, {}, false, false};
   const std::string& name = entry.Name;
   if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
       (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))))
-    Fail("Entrada com caminho absoluto ou inválido no arquivo zip", name);
+    ExtractFailed("Entrada com caminho absoluto ou inválido no arquivo zip", name);
   for (std::size_t start = 0; start < name.size();) {
     std::size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
     const std::string segment = name.substr(start, end - start);
     start = end + 1;
-    if (segment == "..") Fail("Entrada fora da pasta de destino no arquivo zip", name);
+    if (segment == "..") ExtractFailed("Entrada fora da pasta de destino no arquivo zip", name);
     if (!segment.empty() && segment != ".") entry.Segments.push_back(segment);
   }
 
@@ -69,10 +60,10 @@ Entry CheckEntry(zip_t* archive, zip_uint64_t index) {
   if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) attributes = 0;
   // Unix modes sit in the high half whatever system wrote the entry; DOS archives leave it 0.
   const mode_t mode = static_cast<mode_t>(attributes >> 16);
-  if ((mode & S_IFMT) == S_IFLNK) Fail("Entrada com link simbólico no arquivo zip", name);
+  if ((mode & S_IFMT) == S_IFLNK) ExtractFailed("Entrada com link simbólico no arquivo zip", name);
   entry.IsFolder = name.back() == '/' || (mode & S_IFMT) == S_IFDIR;
   entry.IsExecutable = system == ZIP_OPSYS_UNIX && (mode & 0111) != 0;
-  if (entry.Segments.empty() && !entry.IsFolder) Fail("Entrada sem nome de arquivo no arquivo zip", name);
+  if (entry.Segments.empty() && !entry.IsFolder) ExtractFailed("Entrada sem nome de arquivo no arquivo zip", name);
   return entry;
 }
 
@@ -81,9 +72,9 @@ UniqueFd OpenFolder(int rootFd, const std::vector<std::string>& segments, std::s
   UniqueFd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
   for (std::size_t i = 0; i < count; ++i) {
     if (::mkdirat(folder.Get(), segments[i].c_str(), 0777) != 0 && errno != EEXIST)
-      Fail("Não foi possível criar a pasta", name, errno);
+      ExtractFailed("Não foi possível criar a pasta", name, errno);
     UniqueFd next(::openat(folder.Get(), segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next) Fail("Não foi possível abrir a pasta", name, errno);
+    if (!next) ExtractFailed("Não foi possível abrir a pasta", name, errno);
     folder = std::move(next);
   }
   return folder;
@@ -106,16 +97,16 @@ AtomicFile ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const s
   else
     Check(file.Create(folderFd, entry.Segments.back(), entry.IsExecutable ? 0777 : 0666, folderName,
                       ModeRule::LessUmask));
-  ZipFile source(zip_fopen_index(archive, entry.Index, 0));
-  if (!source) Fail(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
+  LibzipEntry source(zip_fopen_index(archive, entry.Index, 0));
+  if (!source) ExtractFailed(std::string("Não foi possível ler a entrada: ") + zip_strerror(archive), entry.Name);
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const zip_int64_t n = zip_fread(source.get(), buffer.data(), buffer.size());
-    if (n < 0) Fail(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(source.get()), entry.Name);
+    if (n < 0) ExtractFailed(std::string("Não foi possível ler a entrada: ") + zip_file_strerror(source.get()), entry.Name);
     if (n == 0) break;
     written += static_cast<std::uint64_t>(n);
     if (rules.LimiteBytes != 0 && written > rules.LimiteBytes)
-      Fail("Arquivo zip excede o limite de " + std::to_string(rules.LimiteBytes) + " bytes extraídos", entry.Name);
+      ExtractFailed("Arquivo zip excede o limite de " + std::to_string(rules.LimiteBytes) + " bytes extraídos", entry.Name);
     Check(file.Write(buffer.data(), static_cast<std::size_t>(n)));
   }
   return file;
@@ -140,13 +131,13 @@ std::string DestinationOf(const std::string& arquivo, const std::string& destino
 std::vector<std::string> Extract(const std::string& arquivo, const std::string& destination, const ZipRegras& rules,
                                  std::vector<std::string>& skipped) {
   int error = 0;
-  ZipArchive archive(zip_open(arquivo.c_str(), ZIP_RDONLY, &error));
+  LibzipArchive archive(zip_open(arquivo.c_str(), ZIP_RDONLY, &error));
   if (!archive) {
     zip_error_t zipError;
     zip_error_init_with_code(&zipError, error);
     const std::string message = zip_error_strerror(&zipError);
     zip_error_fini(&zipError);
-    Fail("Não foi possível abrir o arquivo zip: " + message, arquivo);
+    ExtractFailed("Não foi possível abrir o arquivo zip: " + message, arquivo);
   }
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -167,7 +158,7 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
   std::error_code ec;
   fs::create_directories(destination, ec);
   const UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) Fail("Não foi possível abrir a pasta de destino", destination, errno);
+  if (!root) ExtractFailed("Não foi possível abrir a pasta de destino", destination, errno);
 
   const bool together = static_cast<bool>(rules.Aceita);
   std::vector<AtomicFile> pending;

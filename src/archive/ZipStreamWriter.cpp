@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "archive/ErrorOut.h"
+
 namespace {
 
 constexpr unsigned kMaxDefaultWorkers = 8;
@@ -17,11 +19,6 @@ constexpr std::uint64_t kLocalZip64From = kZip64Marker - (std::uint64_t{64} << 2
 unsigned WorkerCount(const ZipOptions& options) {
   if (options.Workers > 0) return options.Workers;
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDefaultWorkers);
-}
-
-bool Failed(std::string& error, const std::string& text) {
-  error = text;
-  return false;
 }
 
 bool Write(ZipOutputFile& out, const std::vector<unsigned char>& bytes) {

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Existe(const std::string& caminho) {
+// Anything at the path, a dangling link included.
+bool ExisteNoCaminho(const std::string& caminho) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(caminho, ec));
 }
@@ -134,7 +135,7 @@ bool TDataBackup::CriaPastaBanco(const TRestauraDump& run) {
 }
 
 bool TDataBackup::AfastaBancoAtual(TRestauraDump& run) {
-  if (!Existe(run.Banco)) return true;
+  if (!ExisteNoCaminho(run.Banco)) return true;
   // Moving an open database file aside works here, and the engine would keep writing
   // the moved file: our own idle connections are closed, and a file still open by
   // anyone is left alone. The lock is held until the file is aside, so no engine can
@@ -148,7 +149,7 @@ bool TDataBackup::AfastaBancoAtual(TRestauraDump& run) {
     run.Log.Line("-Arquivo FDB em uso, restauração recusada (" + trava.Erro() + ");");
     return false;
   }
-  if (Existe(run.Old)) {
+  if (ExisteNoCaminho(run.Old)) {
     run.Log.Value("Deleta", run.Old);
     Apaga(run.Old);
   }
@@ -176,8 +177,8 @@ bool TDataBackup::VerificaBancoRestaurado(const TRestauraDump& run) {
 
 void TDataBackup::LimpaRestauracao(const TRestauraDump& run) {
   run.Log.Executa("Limpeza");
-  if (Existe(run.Dump)) Apaga(run.Dump);
-  if (run.Movido || Existe(run.Old)) Apaga(run.Old);
+  if (ExisteNoCaminho(run.Dump)) Apaga(run.Dump);
+  if (run.Movido || ExisteNoCaminho(run.Old)) Apaga(run.Old);
 }
 
 bool TDataBackup::FalhaRestauracao(const TRestauraDump& run) {

@@ -26,11 +26,6 @@ const int PortaPadrao = 8902;
 const char* const UsuarioPadrao = "Tirsel";
 const char* const SenhaPadrao = "Quavix4816";
 
-bool Existe(const std::string& caminho) {
-  std::error_code ec;
-  return fs::is_regular_file(caminho, ec);
-}
-
 // "P.z07" gives 7; ".zip" and names without digits give 0.
 int NumeroParte(const std::string& arquivo) {
   const std::string digitos = SomenteDigitos(fs::path(arquivo).extension().string());
@@ -48,7 +43,7 @@ std::string Volume(const std::string& arquivo, int n) {
 // is no upper bound: a dump of more than 99 volumes is sent whole.
 int TotalVolumes(const std::string& arquivo) {
   int total = 0;
-  while (Existe(Volume(arquivo, total + 1))) ++total;
+  while (ArquivoExiste(Volume(arquivo, total + 1))) ++total;
   return total;
 }
 
@@ -146,7 +141,7 @@ bool TDataTirselBackupRDW::EnviaBackupNuvemParticionado(const std::string& FFile
 }
 
 bool TDataTirselBackupRDW::VerificaOrigem(const TEnvioParte& envio) {
-  if (Existe(envio.Origem)) return true;
+  if (ArquivoExiste(envio.Origem)) return true;
   envio.Log.Line("-Arquivo não encontrado;");
   return false;
 }
@@ -178,7 +173,7 @@ bool TDataTirselBackupRDW::VerificaVolume(TEnvioParte& envio) {
   envio.Log.Prepara("Arquivo");
   envio.Log.Value("Nome", envio.Arquivo);
   std::string erro;
-  if (Existe(envio.Arquivo) && Sha256OfFile(envio.Arquivo, envio.Sha256, erro)) return true;
+  if (ArquivoExiste(envio.Arquivo) && Sha256OfFile(envio.Arquivo, envio.Sha256, erro)) return true;
   envio.Log.Line("-Arquivo não encontrado no diretório;");
   if (!erro.empty()) envio.Log.Error(erro);
   return false;

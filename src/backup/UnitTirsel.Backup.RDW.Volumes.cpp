@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Existe(const std::string& caminho) {
-  std::error_code ec;
-  return fs::is_regular_file(caminho, ec);
-}
-
 // The one entry, published whole under destino through a synced temporary beside it,
 // readable by its owner only as the dump gbak writes: a crash leaves no half dump under
 // the name the next step packs. An archive that cannot be opened or read (its CRC
@@ -95,7 +90,7 @@ bool TDataTirselBackupRDW::ExtraiDump(const LogScope& log, const std::string& FA
   log.Value("FDirTemp", volumes.PastaDump);
   volumes.Dump = volumes.PastaDump + "DADOS.FBK";
   ExtraiEntrada(FArquivo, "DADOS.FBK", volumes.Dump);
-  if (!Existe(volumes.Dump)) {
+  if (!ArquivoExiste(volumes.Dump)) {
     log.Line("-Arquivo FBK não encontrado no diretório temporário. (" + volumes.Dump + ");");
     return false;
   }
@@ -121,7 +116,7 @@ void TDataTirselBackupRDW::LogaNovoPacote(const LogScope& log, const TVolumes& v
 }
 
 bool TDataTirselBackupRDW::PacoteCriado(const LogScope& log, const TVolumes& volumes) {
-  if (!Existe(volumes.Pacote)) {
+  if (!ArquivoExiste(volumes.Pacote)) {
     log.Line("-Novo arquivo ZIP não encontrado no diretório temporário. (" + volumes.Pacote + ");");
     return false;
   }
@@ -160,7 +155,7 @@ bool TDataTirselBackupRDW::DivideEmVolumes(const LogScope& log, TVolumes& volume
     return false;
   }
   // The volumes hold everything now; the packed dump would only fill the folder.
-  if (Existe(volumes.Dividido)) {
+  if (ArquivoExiste(volumes.Dividido)) {
     log.Value("Deleta", volumes.Pacote);
     std::error_code ec;
     fs::remove(volumes.Pacote, ec);

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool Blank(const std::string& text) {
+bool SoEspacos(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
@@ -51,7 +51,7 @@ void TDataOne::FConONEBeforeConnect(TConnection& connection) {
 bool TDataOne::ConsultaOne(const std::string& FSQL, bool FExec, const std::vector<TValue>& FParams) {
   LogScope log("", "ConsultaOne");
   log.Value("FSQL", FSQL);
-  if (Blank(FSQL)) return false;
+  if (SoEspacos(FSQL)) return false;
   log.Prepara("Query One");
   QryOne.Close();
   QryOne.SetSQL(FSQL);
@@ -71,7 +71,7 @@ bool TDataOne::ConsultaOne(const std::string& FSQL, bool FExec, const std::vecto
 bool TDataOne::ExecutaOne(const std::string& FSQL, bool FExec, const std::vector<TValue>& FParams) {
   LogScope log("", "ExecutaOne");
   log.Value("FSQL", FSQL);
-  if (Blank(FSQL)) return false;
+  if (SoEspacos(FSQL)) return false;
   log.Prepara("Query");
   QryOne.Close();
   QryOne.SetSQL(FSQL);
@@ -92,7 +92,7 @@ bool TDataOne::ExecutaOne(const std::string& FSQL, bool FExec, const std::vector
 bool TDataOne::ExecutaScriptOne(const std::string& FSQL, bool FExec) {
   LogScope log("", "ExecutaScriptOne");
   log.Value("FSQL", FSQL);
-  if (Blank(FSQL)) return false;
+  if (SoEspacos(FSQL)) return false;
   try {
     log.Prepara("Query");
     log.Value("FFDScript.SQLScripts", FSQL);
@@ -131,7 +131,7 @@ bool TDataOne::ExecutaScriptOne(const std::string& FSQL, bool FExec) {
 bool TDataOne::ExecutaBlockOne(const std::string& FSQL, bool /*FExec*/) {
   LogScope log("", "ExecutaBlockOne");
   log.Value("FSQL", FSQL);
-  if (Blank(FSQL)) return false;
+  if (SoEspacos(FSQL)) return false;
   log.Prepara("Block");
   std::string script = "SET TERM ^ ;  \r\nEXECUTE BLOCK AS \r\nBEGIN \r\n \r\n";
   script.append(FSQL).append("\r\n \r\nEND^ \r\nSET TERM ; ^");

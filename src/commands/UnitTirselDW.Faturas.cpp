@@ -5,14 +5,6 @@
 #include "commands/UnitTirselDW.Data.h"
 #include "runtime/LogLines.h"
 
-namespace {
-
-std::string LinhaErro(const std::string& mensagem) {
-  std::string linha = "-Erro: ";
-  return linha.append(mensagem).append(";");
-}
-
-}  // namespace
 
 bool TDataTirselDW::ConsultaFaturasEmpresa(std::string& FJsonData) {
   LogScope log(Name(), "ConsultaFaturasEmpresa");
@@ -29,7 +21,7 @@ bool TDataTirselDW::ConsultaFaturasEmpresa(std::string& FJsonData) {
     log.Result(ok ? "Sim" : "Não");
     return ok;
   } catch (const std::exception& e) {
-    log.Line(LinhaErro(e.what()));
+    log.Line(StepLine("Erro", e.what()));
     return false;
   }
 }
@@ -52,7 +44,7 @@ bool TDataTirselDW::BaixaDocumentoFatura(const std::string& FIdwRegFatura, std::
     log.Result(ok ? "Sim" : "Não");
     return ok;
   } catch (const std::exception& e) {
-    log.Line(LinhaErro(e.what()));
+    log.Line(StepLine("Erro", e.what()));
     return false;
   }
 }

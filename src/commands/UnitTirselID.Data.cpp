@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string LinhaErro(const std::string& mensagem) {
-  std::string linha = "-Erro: ";
-  return linha.append(mensagem).append(";");
-}
-
 // "-Retorno = 200 - OK;"
 std::string LinhaRetorno(const std::string& codigo, const std::string& texto) {
   std::string linha = "-Retorno = ";
@@ -72,7 +67,7 @@ bool TDataTirselID::EnviaComando(ApiWeb::TComando FComando, const std::string& F
     log.Line("-Comando não executado;");
     return false;
   } catch (const std::exception& e) {
-    log.Line(LinhaErro(e.what()));
+    log.Line(StepLine("Erro", e.what()));
     return false;
   }
 }
@@ -124,7 +119,7 @@ bool TDataTirselID::ApiWebClientHttpTransmiteRequisicao(TApiWeb& FApiWeb, const 
     log.Result("Sim");
     return true;
   } catch (const std::exception& e) {
-    log.Line(LinhaErro(e.what()));
+    log.Line(StepLine("Erro", e.what()));
     return false;
   }
 }
@@ -143,7 +138,7 @@ bool TDataTirselID::ApiWebClientHttpRecebeResposta(TApiWeb& FApiWeb, const HttpR
       FApiWeb.IdwRequisicao = FApiWeb.Retorno.IdwRequisicao;
       resultado = true;
     } catch (const std::exception& e) {
-      log.Line(LinhaErro(e.what()));
+      log.Line(StepLine("Erro", e.what()));
     }
 
     log.Line("-Exibe: Mensagem de retorno do servidor;");
@@ -164,7 +159,7 @@ bool TDataTirselID::ApiWebClientHttpRecebeResposta(TApiWeb& FApiWeb, const HttpR
     log.Result(resultado ? "Sim" : "Não");
     return resultado;
   } catch (const std::exception& e) {
-    log.Line(LinhaErro(e.what()));
+    log.Line(StepLine("Erro", e.what()));
     return false;
   }
 }

@@ -19,7 +19,7 @@ const char* const kUrlPadrao = "https://app.whatsgw.com.br";
 const char* const kMascara = "****";
 
 // "-apikey= value;": the gateway's own label form, without a blank before "=".
-std::string Linha(const std::string& rotulo, const std::string& valor) {
+std::string LinhaValor(const std::string& rotulo, const std::string& valor) {
   std::string linha = "-";
   return linha.append(rotulo).append("= ").append(valor).append(";");
 }
@@ -59,10 +59,10 @@ bool Requisita(TDataSession& sessao, const LogScope& log, const std::string& cam
     return false;
   }
   log.Verifica("Resultado");
-  log.Line(Linha("Response", resposta));
+  log.Line(LinhaValor("Response", resposta));
   const TWhatsGwResposta lida = LeWhatsGwResposta(resposta);
-  log.Line(Linha("Result", lida.Result));
-  if (lida.ResultMessage) log.Line(Linha("Result_message", *lida.ResultMessage));
+  log.Line(LinhaValor("Result", lida.Result));
+  if (lida.ResultMessage) log.Line(LinhaValor("Result_message", *lida.ResultMessage));
   if (!WhatsGwResultadoConfirmado(lida.Result)) {
     std::string linha = recusa == TRecusa::Envio ? "=" : "-";
     log.Line(linha.append("Resultado não confirmado. [").append(WhatsGwMaiusculas(resposta)).append("];"));
@@ -78,11 +78,11 @@ bool TDataWhatsGW::EnviaTexto(const std::string& apikey, const std::string& phon
                               const std::string& message_custom_id, const std::string& message_body,
                               const std::string& contact_phone_number) {
   LogScope log(Name(), "EnviaTexto");
-  log.Line(Linha("apikey", apikey.empty() ? "" : kMascara));
-  log.Line(Linha("phone_number", phone_number));
-  log.Line(Linha("contact_phone_number", contact_phone_number));
-  log.Line(Linha("message_body", message_body));
-  log.Line(Linha("message_custom_id", message_custom_id));
+  log.Line(LinhaValor("apikey", apikey.empty() ? "" : kMascara));
+  log.Line(LinhaValor("phone_number", phone_number));
+  log.Line(LinhaValor("contact_phone_number", contact_phone_number));
+  log.Line(LinhaValor("message_body", message_body));
+  log.Line(LinhaValor("message_custom_id", message_custom_id));
   log.Prepara("Parâmetro(s) de envio");
   const std::string corpo = WhatsGwCorpo({{"apikey", apikey},
                                           {"phone_number", phone_number},
@@ -102,15 +102,15 @@ bool TDataWhatsGW::EnviaArquivo(const std::string& apikey, const std::string& ph
                                 const std::string& Fmessage_type, const std::string& message_custom_id,
                                 const std::string& contact_phone_number) {
   LogScope log(Name(), "EnviaArquivo");
-  log.Line(Linha("apikey", apikey.empty() ? "" : kMascara));
-  log.Line(Linha("phone_number", phone_number));
-  log.Line(Linha("contact_phone_number", contact_phone_number));
-  log.Line(Linha("message_body", message_body));
-  log.Line(Linha("message_custom_id", message_custom_id));
-  log.Line(Linha("Fmessage_type", Fmessage_type));
-  log.Line(Linha("Fmessage_caption", Fmessage_caption));
-  log.Line(Linha("Fmessage_body_mimetype", Fmessage_body_mimetype));
-  log.Line(Linha("Fmessage_body_filename", Fmessage_body_filename));
+  log.Line(LinhaValor("apikey", apikey.empty() ? "" : kMascara));
+  log.Line(LinhaValor("phone_number", phone_number));
+  log.Line(LinhaValor("contact_phone_number", contact_phone_number));
+  log.Line(LinhaValor("message_body", message_body));
+  log.Line(LinhaValor("message_custom_id", message_custom_id));
+  log.Line(LinhaValor("Fmessage_type", Fmessage_type));
+  log.Line(LinhaValor("Fmessage_caption", Fmessage_caption));
+  log.Line(LinhaValor("Fmessage_body_mimetype", Fmessage_body_mimetype));
+  log.Line(LinhaValor("Fmessage_body_filename", Fmessage_body_filename));
   log.Prepara("Parâmetro(s) de envio");
   const std::string corpo = WhatsGwCorpo({{"apikey", apikey},
                                           {"phone_number", phone_number},
@@ -127,9 +127,9 @@ bool TDataWhatsGW::EnviaArquivo(const std::string& apikey, const std::string& ph
 bool TDataWhatsGW::CheckExistNumbers(const std::string& apikey, const std::string& phone_number,
                                      const std::string& Fnumbers) {
   LogScope log(Name(), "CheckExistNumbers");
-  log.Line(Linha("apikey", apikey.empty() ? "" : kMascara));
-  log.Line(Linha("phone_number", phone_number));
-  log.Line(Linha("Fnumbers", Fnumbers));
+  log.Line(LinhaValor("apikey", apikey.empty() ? "" : kMascara));
+  log.Line(LinhaValor("phone_number", phone_number));
+  log.Line(LinhaValor("Fnumbers", Fnumbers));
   log.Prepara("Parâmetro(s) de envio");
   const std::string corpo = WhatsGwCorpo({{"apikey", apikey}, {"phone_number", phone_number}, {"numbers", Fnumbers}});
   return Requisita(Sessao(), log, "/api/WhatsGw/CheckExistNumbers", corpo, apikey, TRecusa::Consulta);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -62,6 +63,11 @@ void DeleteDir(const std::string& pasta) {
   }
   UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder && EmptyFolder(std::move(folder), st.st_dev)) ::rmdir(path.c_str());
+}
+
+bool ArquivoExiste(const std::string& caminho) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(caminho, ec);
 }
 
 std::int64_t TamanhoArquivo(const std::string& arquivo) {

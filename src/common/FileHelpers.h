@@ -15,6 +15,10 @@
 // write permission bit is read-only and stays, as do the folders that lead to it.
 void DeleteDir(const std::string& pasta);
 
+// True when the path names a regular file, through links; false for anything else,
+// including what cannot be examined.
+bool ArquivoExiste(const std::string& caminho);
+
 // The file's size in bytes; -1 when the file cannot be examined (missing, no access).
 // Anything but a regular file (a folder, a device) has size 0.
 std::int64_t TamanhoArquivo(const std::string& arquivo);

@@ -1,6 +1,5 @@
 #include "platform/HttpClient.h"
 
-#include <curl/curl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -11,13 +10,9 @@
 #include <memory>
 #include <optional>
 
-namespace {
+#include "platform/CurlHandles.h"
 
-// libcurl's global set-up runs once, before the first handle.
-void IniciaCurl() {
-  static const bool pronto = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)pronto;
-}
+namespace {
 
 size_t RecebeCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
   static_cast<std::string*>(destino)->append(dados, tamanho * n);
@@ -156,11 +151,6 @@ size_t RecebeCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
   }
   return tamanho * n;
 }
-
-struct CurlFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-  void operator()(curl_slist* lista) const { curl_slist_free_all(lista); }
-};
 
 }  // namespace
 

@@ -1,20 +1,14 @@
 #include "platform/HttpDownload.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <memory>
 
 #include "common/AtomicFile.h"
+#include "platform/CurlHandles.h"
 
 namespace {
-
-void IniciaCurl() {
-  static const bool pronto = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)pronto;
-}
 
 std::string Minusculo(std::string texto) {
   std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -80,17 +74,11 @@ size_t Grava(char* dados, size_t tamanho, size_t n, void* estado) {
   return tamanho * n;
 }
 
-int Acompanha(void* estado, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
+int AcompanhaTotal(void* estado, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
   Transferencia& t = *static_cast<Transferencia*>(estado);
   if (total > 0) t.Total = total;
   return 0;
 }
-
-struct CurlFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-  void operator()(char* text) const { curl_free(text); }
-};
 
 }  // namespace
 
@@ -151,7 +139,7 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Grava);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Acompanha);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AcompanhaTotal);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
   const CURLcode resultado = curl_easy_perform(c);

@@ -95,7 +95,7 @@ TRdwParam Parametro(const std::string& nome, TRdwParam::TTipo tipo, bool entrada
 
 bool Codificado(TRdwParam::TTipo tipo) { return tipo == TRdwParam::String || tipo == TRdwParam::Blob; }
 
-std::string Boundary() {
+std::string MultipartBoundary() {
   std::random_device aleatorio;
   const char* const hex = "0123456789abcdef";
   std::string b = "RDWcpp";
@@ -322,7 +322,7 @@ void TRestEventClient::LeResposta(const std::string& corpo, TRdwResposta& respos
 
 TRdwResposta TRestEventClient::SendEvent(const std::string& grupo, const std::string& evento,
                                          std::vector<TRdwParam>& params) const {
-  const std::string boundary = Boundary();
+  const std::string boundary = MultipartBoundary();
   const std::string corpo = CorpoRequisicao(grupo, params, boundary, UnidadeDataHora);
   HttpRequest pedido;
   pedido.Url = std::string(Https ? "https://" : "http://") + Host + ":" + std::to_string(Porta) + "/" + evento;

@@ -1,16 +1,15 @@
 #include "platform/SmtpClient.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <vector>
 
+#include "platform/CurlHandles.h"
 #include "platform/MailHeaders.h"
 
 namespace {
@@ -79,7 +78,7 @@ void AppendBase64Lines(const char* data, std::size_t size, std::string& out) {
   }
 }
 
-std::string Boundary() {
+std::string MimeBoundary() {
   std::random_device device;
   std::string text = "=_tirsel_";
   for (int i = 0; i < 24; ++i) text += kAlphabet[device() % 62];
@@ -135,7 +134,7 @@ std::string FileNameParameters(const std::string& name) {
 }  // namespace
 
 TMimeStream::TMimeStream(const TMailMessage& message) : FChunk(kChunkBytes) {
-  const std::string boundary = Boundary();
+  const std::string boundary = MimeBoundary();
   std::string head;
   head += "Date: " + DateHeader() + "\r\n";
   head += "From: " + FormatMailbox(message.From.Name, message.From.Address) + "\r\n";
@@ -211,18 +210,6 @@ std::size_t TMimeStream::Read(char* buffer, std::size_t size) {
 
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct TCurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct TSlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 struct TReadState {
   TMimeStream* Stream;
   std::string Error;  // an attachment failure, raised after curl returns
@@ -247,7 +234,7 @@ void Add(curl_slist*& list, const std::string& text) {
 }  // namespace
 
 void TSmtpClient::Send(const TMailMessage& message) const {
-  GlobalInit();
+  IniciaCurl();
   curl_slist* rawRecipients = nullptr;
   for (const auto& box : message.To)
     if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(box.Address) + '>');
@@ -255,7 +242,7 @@ void TSmtpClient::Send(const TMailMessage& message) const {
     if (!EnvelopeAddress(box.Address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(box.Address) + '>');
   for (const auto& address : message.Bcc)
     if (!EnvelopeAddress(address).empty()) Add(rawRecipients, '<' + EnvelopeAddress(address) + '>');
-  std::unique_ptr<curl_slist, TSlistDeleter> recipients(rawRecipients);
+  std::unique_ptr<curl_slist, CurlFree> recipients(rawRecipients);
   if (!recipients) throw ESmtpError("Nenhum destinatário informado");
   if (FAccount.Host.empty()) throw ESmtpError("Servidor SMTP não informado");
 
@@ -270,7 +257,7 @@ void TSmtpClient::Send(const TMailMessage& message) const {
   const std::string from = '<' + EnvelopeAddress(message.From.Address) + '>';
   std::string lastError;
   for (int attempt = 1; attempt <= std::max(1, Attempts); ++attempt) {
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) throw ESmtpError("Falha ao iniciar o cliente SMTP");
     stream.Restart();
     TReadState state{&stream, {}};

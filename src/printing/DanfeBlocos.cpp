@@ -7,7 +7,6 @@
 namespace {
 
 constexpr double kLinha = 7.0;    // a row of fields
-constexpr double kTitulo = 3.2;   // a block's title
 
 struct TColuna {
   const char* Rotulo;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kTitulo = 3.2;
 constexpr double kCanhoto = 19.0;
 constexpr double kCabecalho = 46.0;
 constexpr double kDestinatario = kTitulo + 21.0;

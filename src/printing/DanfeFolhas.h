@@ -12,6 +12,8 @@
 // The width left to the item description in a table of the given width.
 double LarguraDescricaoItem(double largura);
 inline constexpr double kPontosItem = 5.5;
+// The height of a block's title.
+inline constexpr double kTitulo = 3.2;
 
 // The DANFE's drawing, shared by its blocks (DanfeBlocos.cpp) and its sheets
 // (DanfeFolhas.cpp). Sizes in millimetres.

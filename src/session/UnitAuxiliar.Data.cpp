@@ -19,11 +19,6 @@ namespace {
 const char* const ArquivadorNome = "TirselRar";
 const char* const ArquivadorSistema = "/usr/local/bin/TirselRar";
 
-bool ArquivoExiste(const std::string& caminho) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(caminho, ec);
-}
-
 // Writes its line when the scope ends, for operations whose closing line is no exit line.
 class LinhaFinal {
  public:

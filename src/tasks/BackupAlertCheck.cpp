@@ -11,8 +11,6 @@ namespace {
 // The executor picks a day's row at most this many times before it waits an hour.
 constexpr int kTentativasSeguidas = 3;
 
-std::string Momento(TDateTime momento) { return FormatDateTime("dd/MM/yyyy hh:mm", momento); }
-
 std::string FiltroBackup(int idEquipamento) {
   std::string filtro = "ID_EQUIPAMENTO = ";
   filtro.append(std::to_string(idEquipamento))
@@ -39,7 +37,7 @@ TAvaliacaoAlerta AvaliaBackupFalhou(TConnection& conexao, int idEquipamento) {
   }
   avaliacao.Situacao = TSituacaoAlerta::Falha;
   avaliacao.Descricao = "O backup agendado para ";
-  avaliacao.Descricao.append(Momento(linha->FieldByName("AGENDAMENTO").AsDateTime()))
+  avaliacao.Descricao.append(MomentoAlerta(linha->FieldByName("AGENDAMENTO").AsDateTime()))
       .append(" (agendamento ")
       .append(std::to_string(linha->FieldByName("ID_AGENDAMENTO").AsInteger()))
       .append(") falhou em ")
@@ -61,7 +59,7 @@ TAvaliacaoAlerta AvaliaVerificacaoFalhou(const TContextoAlertas& contexto) {
   avaliacao.Descricao = "A verificação do backup ";
   avaliacao.Descricao.append(concluido->Arquivo)
       .append(" de ")
-      .append(Momento(concluido->Momento))
+      .append(MomentoAlerta(concluido->Momento))
       .append(" falhou: o arquivo não pôde ser restaurado e aberto");
   if (!concluido->Mensagem.empty()) avaliacao.Descricao.append(" (").append(concluido->Mensagem).append(")");
   avaliacao.Descricao.append(".");
@@ -83,13 +81,15 @@ TAvaliacaoAlerta AvaliaSemBackupVerificado(TConnection& conexao, const TContexto
                                              : "Nenhum backup registrado há mais de ";
   avaliacao.Descricao.append(std::to_string(contexto.Horas)).append(" horas");
   if (bom)
-    avaliacao.Descricao.append(": o último é de ").append(Momento(bom->Momento)).append(".");
+    avaliacao.Descricao.append(": o último é de ").append(MomentoAlerta(bom->Momento)).append(".");
   else
-    avaliacao.Descricao.append(": nenhum desde o primeiro agendamento, em ").append(Momento(desde)).append(".");
+    avaliacao.Descricao.append(": nenhum desde o primeiro agendamento, em ").append(MomentoAlerta(desde)).append(".");
   return avaliacao;
 }
 
 }  // namespace
+
+std::string MomentoAlerta(TDateTime momento) { return FormatDateTime("dd/MM/yyyy hh:mm", momento); }
 
 std::vector<TAvaliacaoAlerta> AvaliaAlertas(TConnection& conexao, const TContextoAlertas& contexto) {
   return {AvaliaBackupFalhou(conexao, contexto.IdEquipamento), AvaliaVerificacaoFalhou(contexto),

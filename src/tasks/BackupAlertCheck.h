@@ -46,3 +46,6 @@ std::vector<TAvaliacaoAlerta> AvaliaAlertas(TConnection& conexao, const TContext
 
 // The database's CURRENT_TIMESTAMP.
 TDateTime AgoraNoBanco(TConnection& conexao);
+
+// A moment as the alert lines and the alert mail write it: "dd/MM/yyyy hh:mm".
+std::string MomentoAlerta(TDateTime momento);

@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string Momento(TDateTime momento) { return FormatDateTime("dd/MM/yyyy hh:mm", momento); }
-
 std::string Resumo(const std::string& tipo) {
   if (tipo == kAlertaBackupFalhou) return "o backup falhou";
   if (tipo == kAlertaVerificacaoFalhou) return "a verificação do backup falhou";
@@ -36,7 +34,7 @@ std::string OQueFazer(const std::string& tipo) {
 std::string UltimoBom(const TAvisoAlerta& aviso) {
   std::string linha = aviso.Verificacao ? "Último backup bom (verificado): " : "Último backup registrado: ";
   if (!aviso.UltimoBom) return linha.append("nenhum.");
-  return linha.append(aviso.UltimoBom->Arquivo).append(", de ").append(Momento(aviso.UltimoBom->Momento)).append(".");
+  return linha.append(aviso.UltimoBom->Arquivo).append(", de ").append(MomentoAlerta(aviso.UltimoBom->Momento)).append(".");
 }
 
 std::string Html(const std::string& texto) {
@@ -83,13 +81,13 @@ std::vector<std::string> CorpoAviso(const TAvisoAlerta& aviso) {
   std::vector<std::string> linhas;
   if (aviso.Recuperacao)
     linhas.push_back("O problema do backup do computador " + aviso.Computador + " foi resolvido em " +
-                     Momento(aviso.Agora) + ".");
+                     MomentoAlerta(aviso.Agora) + ".");
   else
     linhas.push_back("O serviço de backup do computador " + aviso.Computador + " encontrou um problema.");
   linhas.push_back("Empresa: " + aviso.Empresa);
   linhas.push_back("Banco de dados: " + aviso.Banco);
   linhas.push_back((aviso.Recuperacao ? "Problema resolvido: " : "Problema: ") + aviso.Descricao);
-  linhas.push_back(std::string("Desde: ").append(Momento(aviso.Aberto)).append("."));
+  linhas.push_back(std::string("Desde: ").append(MomentoAlerta(aviso.Aberto)).append("."));
   linhas.push_back(UltimoBom(aviso));
   linhas.push_back(aviso.Recuperacao ? std::string("Nada mais a fazer: os backups voltaram a funcionar.")
                                      : std::string("O que fazer: ").append(OQueFazer(aviso.Tipo)));

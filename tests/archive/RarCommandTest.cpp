@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <random>
 
+#include "archive/RandomBytes.h"
 #include "platform/ProcessRunner.h"
 #include "support/TempFolder.h"
 
@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Bytes that do not compress, so volume counts follow from the sizes.
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
-  return bytes;
-}
 
 Names Content(const std::string& folder) {
   Names names;

@@ -11,12 +11,12 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "archive/RandomBytes.h"
 #include "platform/ProcessRunner.h"
 #include "support/TempFolder.h"
 
@@ -28,13 +28,6 @@ constexpr std::size_t kMiB = 1024 * 1024;
 
 // Entry name -> content.
 using Contents = std::map<std::string, std::string>;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
 
 // Rows like those of a database dump: much repeated structure, varying numbers.
 std::string DumpLikeBytes(std::size_t size) {

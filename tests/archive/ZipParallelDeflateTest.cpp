@@ -14,23 +14,16 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "archive/RandomBytes.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(generator());
-  return bytes;
-}
 
 // Text rows with an incompressible stretch now and then, so that chunks differ in how
 // well they compress and finish at different times.

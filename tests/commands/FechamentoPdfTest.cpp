@@ -6,6 +6,7 @@
 
 #include "commands/FechamentoFixture.h"
 #include "platform/ProcessRunner.h"
+#include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "commands/OperacaoFixture.h"
 #include "runtime/Folders.h"
+#include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
 namespace {

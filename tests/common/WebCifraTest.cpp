@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string kChave = "quavix4816";
+const std::string kChaveCifra = "quavix4816";
 
 TEST(WebCifra, KnownVectorsBothWays) {
   struct Case {
@@ -14,10 +14,10 @@ TEST(WebCifra, KnownVectorsBothWays) {
   };
   for (const Case& c : {
            Case{"ab", "k", "0a09"},
-           Case{R"({"Fone": "5511"})", kChave, "0a572719071d16021114444050474b05"},
+           Case{R"({"Fone": "5511"})", kChaveCifra, "0a572719071d16021114444050474b05"},
            // Latin-1 letters count as one character each: their code point's byte.
-           Case{"Ação", kChave, "30928219"},
-           Case{"", kChave, ""},
+           Case{"Ação", kChaveCifra, "30928219"},
+           Case{"", kChaveCifra, ""},
            // Without a key the bytes are only written in hex.
            Case{"Az~", "", "417a7e"},
        }) {
@@ -31,7 +31,7 @@ TEST(WebCifra, CharactersBeyondLatin1KeepOnlyTheirLowByte) {
   // U+20AC (euro) gives 0xAC; U+1F600 gives its surrogates' low bytes 0x3D and 0x00.
   EXPECT_EQ(CriptografaByte("€", ""), "ac");
   EXPECT_EQ(DescriptografaByte("ac", ""), "¬");
-  EXPECT_EQ(CriptografaByte("\xF0\x9F\x98\x80", kChave), "4c75");
+  EXPECT_EQ(CriptografaByte("\xF0\x9F\x98\x80", kChaveCifra), "4c75");
   // A malformed byte is a character valued as itself.
   EXPECT_EQ(CriptografaByte("\xFF" "a", ""), "ff61");
 }

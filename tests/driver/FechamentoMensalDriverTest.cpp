@@ -124,8 +124,6 @@ class FechamentoMensalDriverTest : public ServiceRun {
   SmtpServer& Server = SmtpServer::Shared();
 };
 
-}  // namespace
-
 TEST_F(FechamentoMensalDriverTest, TheMonthIsClosedPackedRecordedAndMailedToTheCompanyAndItsAccountant) {
   // The row of February, once however often the verification runs that day.
   for (const char* momento : {"2025-03-10 08:30:00", "2025-03-10 08:31:00"})
@@ -207,3 +205,5 @@ TEST_F(FechamentoMensalDriverTest, AClosingRunAgainAfterACancellationShipsTheNew
   const std::string ultimo = Query("SELECT MAX(ID_FECHAMENTO) FROM SISTEMA_FECHAMENTO").at(0).at(0);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM SISTEMA_FECHAMENTO_ARQUIVO WHERE ID_FECHAMENTO = " + ultimo), (Rows{{"5"}}));
 }
+
+}  // namespace

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Twice the memory bound below, and its base64 nearly three times: a client that holds
+// the file or its encoded text at once fails the bound clearly.
+constexpr int kAttachmentMiB = 64;
+const char* const kSubject = "anexo de 64 MiB";
+
 long VmHWMKiB() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -24,13 +29,13 @@ long VmHWMKiB() {
 // The sending half of the test below; skipped unless that test started this process.
 TEST(SmtpClientLargeAttachment, SendsInAFreshProcess) {
   const char* job = std::getenv("TIRSEL_SMTP_GRANDE");
-  if (!job) GTEST_SKIP() << "run by StreamsTwoHundredMiBWithMemoryFarBelowItsSize";
+  if (!job) GTEST_SKIP() << "run by StreamsSixtyFourMiBWithMemoryBelowHalfItsSize";
   const std::string text = job;
   const auto first = text.find('|'), second = text.rfind('|');
   TMailMessage message;
   message.From = {"backup@loja.com.br", "Loja"};
   message.To = {{"dono@loja.com.br", ""}};
-  message.Subject = "anexo de 200 MiB";
+  message.Subject = kSubject;
   message.Attachments = {{text.substr(0, first), "grande.zip"}};
   TSmtpAccount account;
   account.Host = "127.0.0.1";
@@ -40,14 +45,14 @@ TEST(SmtpClientLargeAttachment, SendsInAFreshProcess) {
   WriteFileText(text.substr(second + 1), std::to_string(VmHWMKiB() - before));
 }
 
-TEST(SmtpClientLargeAttachment, StreamsTwoHundredMiBWithMemoryFarBelowItsSize) {
+TEST(SmtpClientLargeAttachment, StreamsSixtyFourMiBWithMemoryBelowHalfItsSize) {
   constexpr long kMiB = 1024 * 1024;
   TempFolder folder;
   const std::string path = folder.Path() + "grande.zip";
   {
     std::ofstream out(path, std::ios::binary);
     std::vector<char> block(kMiB);
-    for (int m = 0; m < 200; ++m) {
+    for (int m = 0; m < kAttachmentMiB; ++m) {
       for (long i = 0; i < kMiB; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>((i * 31 + m * 17) ^ (i >> 9));
       out.write(block.data(), kMiB);
     }
@@ -69,7 +74,7 @@ TEST(SmtpClientLargeAttachment, StreamsTwoHundredMiBWithMemoryFarBelowItsSize) {
 
   ASSERT_GE(grownKiB, 0) << "the send failed";
   EXPECT_LT(grownKiB, 32 * 1024) << "peak resident size grew by " << grownKiB << " KiB";
-  const std::string got = server.WaitForSubject("anexo de 200 MiB", 120);
+  const std::string got = server.WaitForSubject(kSubject, 120);
   ASSERT_FALSE(got.empty());
   EXPECT_TRUE(SameFileBytes(got + "/att-1", path));
 }

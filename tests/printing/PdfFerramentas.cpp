@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/ProcessRunner.h"
+#include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
 namespace {

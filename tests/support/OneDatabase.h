@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "DatabaseTemplates.h"
 #include "FirebirdDatabase.h"
+#include "support/BuildPaths.h"
 #include "support/DadosDatabase.h"
 
 // A ONE database made from the schema at the path given (its folder created when missing),
@@ -14,8 +16,7 @@ class OneDatabase {
  public:
   explicit OneDatabase(std::string path) : FPath(std::move(path)) {
     std::filesystem::create_directories(std::filesystem::path(FPath).parent_path());
-    demo::CreateDatabase(FPath);
-    demo::RunScriptFile(FPath, std::string(TIRSEL_SCHEMA_DIR) + "/ONE.sql");
+    demo::CreateDatabaseFromScripts(FPath, {std::string(TIRSEL_SCHEMA_DIR) + "/ONE.sql"}, TIRSEL_DATABASE_TEMPLATES);
   }
 
   const std::string& Path() const { return FPath; }

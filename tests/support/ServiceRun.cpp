@@ -13,6 +13,7 @@
 #include "FirebirdDatabase.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "support/BuildPaths.h"
 #include "support/Faketime.h"
 
 ServiceRun::ServiceRun() {
@@ -20,6 +21,7 @@ ServiceRun::ServiceRun() {
   options.Binario = TIRSEL_SERVICE_BINARY;
   options.Arquivador = TIRSEL_RAR_BINARY;
   options.Tarefa = TIRSEL_TAREFA_BINARY;
+  options.PastaModelos = TIRSEL_DATABASE_TEMPLATES;
   Tree = demo::BuildInstallTree(Temp.Path() + "Tirsel/Mercatil", options);
   std::filesystem::create_directories(Documents());
 }

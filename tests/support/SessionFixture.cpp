@@ -1,11 +1,11 @@
 #include "support/SessionFixture.h"
 
-#include "FirebirdDatabase.h"
+#include "DatabaseTemplates.h"
 #include "runtime/Log.h"
+#include "support/BuildPaths.h"
 
 SessionFixture::SessionFixture(bool demoShop) : Dados(demoShop), XmlPath(Program.Root() + "XML.FDB") {
-  demo::CreateDatabase(XmlPath);
-  demo::RunScriptFile(XmlPath, std::string(TIRSEL_SCHEMA_DIR) + "/XML.sql");
+  demo::CreateDatabaseFromScripts(XmlPath, {std::string(TIRSEL_SCHEMA_DIR) + "/XML.sql"}, TIRSEL_DATABASE_TEMPLATES);
   WriteConfigIni("[DADOS]\nDatabase=" + Dados.Path() + "\n[XML]\nDatabase=" + XmlPath + "\n");
   DataSession = &Session;
 }

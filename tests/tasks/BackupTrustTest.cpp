@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "backup/UnitBackup.Data.h"
+#include "common/Clock.h"
 #include "tasks/BackupAlertCheck.h"
 #include "tasks/BackupAlertFixture.h"
 
@@ -43,6 +43,16 @@ TEST_F(BackupTrustTest, ADamagedArchiveFailsItsDrillIsMailedOnceAndTheLastGoodAr
                                                                       {"BackupRetencaoSemanais", "0"},
                                                                       {"BackupRetencaoMensais", "0"}})
     Parameter(name, value);
+  // Archives are named to the second: for each later backup the program's clock goes a
+  // second further ahead of the real one, instead of the test waiting for it to pass.
+  const TDateTime start = Now();
+  const auto realStart = std::chrono::steady_clock::now();
+  std::chrono::milliseconds ahead(0);
+  ScopedClock clock([&] {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             realStart + ahead);
+    return MillisecondsToDateTime(DateTimeToMilliseconds(start) + elapsed.count());
+  });
   Begin();
   // Last month's archive, verified then: the first to go once backups are sound again.
   const std::string old = Documents.Path() + "Backup/2026/11/01/20261101220000.zip";
@@ -51,7 +61,7 @@ TEST_F(BackupTrustTest, ADamagedArchiveFailsItsDrillIsMailedOnceAndTheLastGoodAr
   Backup(old, 60 * 24 * 40, "1");
   Good = MakeBackup();
   ASSERT_EQ(Drill(Good), "1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // archives are named to the second
+  ahead += std::chrono::seconds(1);
   const std::string damaged = MakeBackup();
   ASSERT_NE(damaged, Good);
   {
@@ -74,7 +84,7 @@ TEST_F(BackupTrustTest, ADamagedArchiveFailsItsDrillIsMailedOnceAndTheLastGoodAr
 
   // The next backup verifies: the shop hears once that backups are sound, and only the
   // newest good archive is left under a rule that keeps nothing else.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ahead += std::chrono::seconds(1);
   Good = MakeBackup();
   ASSERT_EQ(Drill(Good), "1");
   for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Tick()) << Log();

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseTemplates.h"
 #include "FirebirdDatabase.h"
 #include "runtime/Folders.h"
 #include "session/UnitSession.Data.h"
+#include "support/BuildPaths.h"
 #include "support/DadosDatabase.h"
 #include "support/Faketime.h"
 #include "support/TempFolder.h"
@@ -52,9 +54,9 @@ class VerificaBackupTest : public ::testing::Test {
     std::filesystem::create_directories(Program);
     std::filesystem::create_directories(Documents);
     std::filesystem::create_directories(Temp.Path() + "Base");
-    demo::CreateDatabase(Dados);
-    demo::RunScriptFile(Dados, std::string(TIRSEL_SCHEMA_DIR) + "/DADOS.sql");
-    demo::RunScriptFile(Dados, std::string(TIRSEL_DEMO_DATA_DIR) + "/DemoShop.sql");
+    demo::CreateDatabaseFromScripts(
+        Dados, {std::string(TIRSEL_SCHEMA_DIR) + "/DADOS.sql", std::string(TIRSEL_DEMO_DATA_DIR) + "/DemoShop.sql"},
+        TIRSEL_DATABASE_TEMPLATES);
     Run("DELETE FROM CONFIG_BACKUP;");
   }
 

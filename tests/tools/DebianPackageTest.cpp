@@ -8,6 +8,7 @@
 
 #include "platform/ProcessRunner.h"
 #include "platform/ServiceManager.h"
+#include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +35,14 @@ std::map<std::string, std::string> Contents(const std::string& deb) {
 // operator's README and the very unit -INSTALL writes for that program path.
 TEST(DebianPackage, HoldsTheProductLayoutItsRuntimeDependenciesAndTheInstallUnit) {
   TempFolder folder;
-  const ProcessResult packed = RunProcess(
-      {"cpack", {"-G", "DEB", "--config", std::string(TIRSEL_BUILD_DIR) + "/CPackConfig.cmake", "-B", folder.Path()}, {}, true});
+  // zstd instead of the package's gzip: the same contents, compressed in a quarter of the
+  // time from the large sanitized programs of this tree, and read back by dpkg-deb alike.
+  const ProcessResult packed =
+      RunProcess({"cpack",
+                  {"-G", "DEB", "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=zstd", "--config",
+                   std::string(TIRSEL_BUILD_DIR) + "/CPackConfig.cmake", "-B", folder.Path()},
+                  {},
+                  true});
   ASSERT_TRUE(packed.Succeeded()) << packed.Error << packed.StdOutTail << packed.StdErrTail;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(folder.Path()))

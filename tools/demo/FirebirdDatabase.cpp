@@ -131,13 +131,14 @@ std::vector<std::string> ReadRow(Status& status, IMessageMetadata* text, const u
 
 }  // namespace
 
-void CreateDatabase(const std::string& path, const std::string& charset) {
+void CreateDatabase(const std::string& path, const std::string& charset, bool forcedWrites) {
   try {
     Status status;
     Dpb dpb = MakeDpb(status, charset.c_str());
     dpb->insertInt(&status, isc_dpb_page_size, 8192);
     dpb->insertInt(&status, isc_dpb_sql_dialect, SQL_DIALECT_V6);
     dpb->insertString(&status, isc_dpb_set_db_charset, charset.c_str());
+    dpb->insertInt(&status, isc_dpb_force_write, forcedWrites ? 1 : 0);
     Handle<IProvider> provider(Master()->getDispatcher());
     Handle<IAttachment> attachment(provider->createDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
                                                             dpb->getBuffer(&status)));

@@ -9,8 +9,9 @@
 namespace demo {
 
 // Creates an empty database file (SQL dialect 3, page size 8192) whose default character
-// set is charset. Fails when the file already exists.
-void CreateDatabase(const std::string& path, const std::string& charset = "WIN1252");
+// set is charset. Fails when the file already exists. Without forced writes, the engine
+// leaves its page writes to the system's cache instead of waiting for the disk on each.
+void CreateDatabase(const std::string& path, const std::string& charset = "WIN1252", bool forcedWrites = true);
 
 // Runs an SQL script (UTF-8 text, split by SplitSqlScript and run by RunSqlScript) against an existing database,
 // committing each statement, so later statements see the tables earlier ones made. A

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "FirebirdDatabase.h"
+#include "DatabaseTemplates.h"
 #include "common/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +40,14 @@ void CopiaPrograma(const std::string& origem, const std::string& destino) {
   Confere(copia.Commit(OnExisting::Replace));
 }
 
-void CriaBanco(const std::string& arquivo, const std::vector<std::string>& scripts) {
+void CriaBanco(const std::string& arquivo, const std::vector<std::string>& scripts, const std::string& pastaModelos) {
   if (fs::exists(arquivo)) return;
   // Built under a temporary name first (Firebird creates the file itself, with its own
   // mode), so a failed run leaves no half-made database behind; synced and renamed whole.
   AtomicFile banco;
   Confere(banco.Create(arquivo, 0600));
   Confere(banco.Vacate());
-  CreateDatabase(banco.Path(), "WIN1252");
-  for (const std::string& script : scripts) RunScriptFile(banco.Path(), script);
+  CreateDatabaseFromScripts(banco.Path(), scripts, pastaModelos);
   Confere(banco.Commit(OnExisting::Replace));
 }
 
@@ -72,9 +71,9 @@ InstallTree BuildInstallTree(const std::string& root, const InstallTreeOptions& 
   const std::string schema = TIRSEL_SCHEMA_DIR;
   std::vector<std::string> dados{schema + "/DADOS.sql"};
   if (options.LojaDemo) dados.push_back(std::string(TIRSEL_DEMO_DATA_DIR) + "/DemoShop.sql");
-  CriaBanco(tree.Dados(), dados);
-  CriaBanco(tree.Xml(), {schema + "/XML.sql"});
-  CriaBanco(tree.One(), {schema + "/ONE.sql"});
+  CriaBanco(tree.Dados(), dados, options.PastaModelos);
+  CriaBanco(tree.Xml(), {schema + "/XML.sql"}, options.PastaModelos);
+  CriaBanco(tree.One(), {schema + "/ONE.sql"}, options.PastaModelos);
   return tree;
 }
 

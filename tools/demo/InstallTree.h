@@ -28,6 +28,9 @@ struct InstallTreeOptions {
   std::string Tarefa;
   // Fill DADOS.FDB with the demo shop (company, backup configuration, parameters).
   bool LojaDemo = true;
+  // Where the databases' templates are kept (see CreateDatabaseFromScripts); empty builds
+  // each database from its scripts.
+  std::string PastaModelos;
 };
 
 // Lays out the tree under root. Databases that already exist are kept as they are, so
