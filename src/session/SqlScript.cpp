@@ -1,6 +1,8 @@
 #include "session/SqlScript.h"
 
-#include <regex>
+#include <cctype>
+#include <initializer_list>
+#include <string>
 
 #include "common/TextHelpers.h"
 
@@ -16,27 +18,116 @@ std::string Excerpt(const std::string& statement) {
 
 enum class TKind { Statement, Handled, IsqlOnly, BadSetTerm };
 
+// The statement read word by word, in one pass and without a recursive matcher, since a
+// statement can be as long as its script. Words are compared as isql does, in any case.
+class Words {
+ public:
+  explicit Words(const std::string& text) : FText(text) {}
+
+  // The next word is this one (a whole word: no letter, digit or "_" follows it); the
+  // blanks before it are skipped either way.
+  bool Next(const char* word) {
+    SkipBlanks();
+    const std::size_t size = std::char_traits<char>::length(word);
+    if (FText.size() - FPos < size || !SameLetters(FText.substr(FPos, size), word)) return false;
+    if (FPos + size < FText.size() && IsWordChar(FText[FPos + size])) return false;
+    FPos += size;
+    return true;
+  }
+  // Any one of the words.
+  bool NextOf(std::initializer_list<const char*> words) {
+    for (const char* word : words)
+      if (Next(word)) return true;
+    return false;
+  }
+  // The rest is nothing, or blanks and one run of non-blanks (the command's value, empty
+  // without one).
+  bool RestIsOneValueAtMost(std::string& value) {
+    if (FPos == FText.size()) return true;
+    if (!IsBlank(FText[FPos])) return false;
+    SkipBlanks();
+    const std::size_t start = FPos;
+    while (FPos < FText.size() && !IsBlank(FText[FPos])) ++FPos;
+    value = FText.substr(start, FPos - start);
+    SkipBlanks();
+    return FPos == FText.size();
+  }
+  // The blanks and the word that follow, without moving on.
+  bool FollowedBy(const char* word) const {
+    std::size_t at = FPos;
+    if (at == FText.size() || !IsBlank(FText[at])) return false;
+    while (at < FText.size() && IsBlank(FText[at])) ++at;
+    const std::size_t size = std::char_traits<char>::length(word);
+    return FText.size() - at >= size && SameLetters(FText.substr(at, size), word);
+  }
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+  static bool SameLetters(const std::string& text, const char* word) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+  }
+  void SkipBlanks() {
+    while (FPos < FText.size() && IsBlank(FText[FPos])) ++FPos;
+  }
+
+  const std::string& FText;
+  std::size_t FPos = 0;
+};
+
+// "SET TERM[INATOR] [new]" and nothing else: Handled with the new terminator, or BadSetTerm.
+bool IsSetTerm(const std::string& statement, std::string& terminator, TKind& kind) {
+  Words words(statement);
+  std::string next;
+  if (!words.Next("SET") || !words.NextOf({"TERMINATOR", "TERM"}) || !words.RestIsOneValueAtMost(next)) return false;
+  if (next.empty()) {
+    kind = TKind::BadSetTerm;
+  } else {
+    terminator = next;
+    kind = TKind::Handled;
+  }
+  return true;
+}
+
+// isql's own session settings, which every statement committed on its own makes moot:
+// "COMMIT [WORK]", "SET AUTODDL|NAMES|SQL DIALECT [value]".
+bool IsSkipped(const std::string& statement) {
+  Words words(statement);
+  std::string value;
+  if (words.Next("COMMIT")) {
+    words.Next("WORK");
+    return words.RestIsOneValueAtMost(value) && value.empty();
+  }
+  if (!words.Next("SET")) return false;
+  if (!words.NextOf({"AUTODDL", "NAMES"}) && !(words.Next("SQL") && words.Next("DIALECT"))) return false;
+  return words.RestIsOneValueAtMost(value);
+}
+
+// isql's other commands (its HELP lists them), which nothing here carries out. SET TIME
+// ZONE is SQL, unlike isql's SET TIME.
+bool IsIsqlOnly(const std::string& statement) {
+  Words words(statement);
+  if (words.NextOf({"SHOW", "INPUT", "OUTPUT", "QUIT", "EXIT", "HELP", "EDIT", "SHELL", "BLOBDUMP", "BLOBVIEW", "ADD",
+                    "COPY", "CONNECT"}))
+    return true;
+  if (words.Next("SET")) {
+    if (words.Next("TIME")) return !words.FollowedBy("ZONE");
+    return words.NextOf({"BAIL", "BLOBDISPLAY", "BLOB", "COUNT", "ECHO", "EXPLAIN", "HEADING", "LIST", "MAXROWS",
+                         "PER_TABLE_STATS", "PLANONLY", "PLAN", "ROWCOUNT", "STATS", "WARNINGS", "WNG", "WIDTH",
+                         "KEEP_TRAN_PARAMS", "EXEC_PATH_DISPLAY"});
+  }
+  return words.NextOf({"CREATE", "DROP"}) && words.Next("DATABASE");
+}
+
 // The isql commands are no SQL: the engine would refuse them. Those that only set up
 // isql's own session are skipped; SET TERM changes the terminator.
 TKind Classify(const std::string& statement, std::string& terminator) {
-  static const std::regex setTerm(R"(SET\s+TERM(INATOR)?(\s+(\S+))?)", std::regex::icase);
-  static const std::regex skipped(R"((COMMIT(\s+WORK)?|SET\s+(AUTODDL|NAMES|SQL\s+DIALECT)(\s+\S+)?))",
-                                  std::regex::icase);
-  // isql's other commands (its HELP lists them), which nothing here carries out.
-  static const std::regex isqlOnly(
-      R"(((SHOW|INPUT|OUTPUT|QUIT|EXIT|HELP|EDIT|SHELL|BLOBDUMP|BLOBVIEW|ADD|COPY|CONNECT)\b|)"
-      R"(SET\s+(BAIL|BLOB|BLOBDISPLAY|COUNT|ECHO|EXPLAIN|HEADING|LIST|MAXROWS|PER_TABLE_STATS|PLAN|PLANONLY|)"
-      R"(ROWCOUNT|STATS|TIME(?!\s+ZONE)|WARNINGS|WNG|WIDTH|KEEP_TRAN_PARAMS|EXEC_PATH_DISPLAY)\b|)"
-      R"((CREATE|DROP)\s+DATABASE\b)[\s\S]*)",
-      std::regex::icase);
-  std::smatch match;
-  if (std::regex_match(statement, match, setTerm)) {
-    if (!match[3].matched) return TKind::BadSetTerm;
-    terminator = match[3];
-    return TKind::Handled;
-  }
-  if (std::regex_match(statement, skipped)) return TKind::Handled;
-  if (std::regex_match(statement, isqlOnly)) return TKind::IsqlOnly;
+  TKind kind = TKind::Statement;
+  if (IsSetTerm(statement, terminator, kind)) return kind;
+  if (IsSkipped(statement)) return TKind::Handled;
+  if (IsIsqlOnly(statement)) return TKind::IsqlOnly;
   return TKind::Statement;
 }
 

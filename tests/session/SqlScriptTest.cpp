@@ -83,4 +83,33 @@ TEST(ReadSqlScript, ReportsWhatItCannotRunInsteadOfGuessing) {
   EXPECT_EQ(SplitSqlScript("SHOW TABLES;"), std::vector<std::string>{"SHOW TABLES"});
 }
 
+// Where a command word ends decides: only whole words, in any case, and SET TIME ZONE is SQL.
+TEST(ReadSqlScript, KnowsIsqlCommandsByTheirWholeWords) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"set   terminator !! ;\nSELECT 1 FROM RDB$DATABASE!!", {"SELECT 1 FROM RDB$DATABASE"}},
+      {"COMMIT  work;SET NAMES WIN1252;SET SQL DIALECT 3;SET AUTODDL;", {}},
+      {"COMMIT(1);", {"COMMIT(1)"}},
+      {"SET NAMES;X;", {"X"}},
+      {"SET TIME ZONE 'America/Sao_Paulo';", {"SET TIME ZONE 'America/Sao_Paulo'"}},
+      {"SET GENERATOR G TO 1;SET TERMX;", {"SET GENERATOR G TO 1", "SET TERMX"}},
+      {"CREATE DATABASES_LIST (X INT);SHOWING_X;", {"CREATE DATABASES_LIST (X INT)", "SHOWING_X"}},
+  };
+  for (const auto& [script, statements] : cases) {
+    const TSqlScript read = ReadSqlScript(script);
+    EXPECT_EQ(read.Statements, statements) << script;
+    EXPECT_TRUE(read.Valid()) << script << ": " << read.Error;
+  }
+  for (const char* script : {"SET TIME ON;", "set blobdisplay 1;", "SET PLANONLY;", "DROP  DATABASE;", "EXIT;"})
+    EXPECT_FALSE(ReadSqlScript(script).Valid()) << script;
+}
+
+// A statement is as long as its script: classifying one never recurses over its characters.
+TEST(ReadSqlScript, ClassifiesStatementsOfAnyLength) {
+  const std::string tail(200000, 'x');
+  EXPECT_EQ(ReadSqlScript("SET TERM " + tail + " ;").Statements, std::vector<std::string>{});
+  EXPECT_EQ(ReadSqlScript("SHOW " + tail + ";").Error.rfind("Comando do isql não suportado: SHOW xxx", 0), 0u);
+  const std::string insert = "INSERT INTO A VALUES ('" + tail + "')";
+  EXPECT_EQ(SplitSqlScript(insert + ";"), std::vector<std::string>{insert});
+}
+
 }  // namespace
