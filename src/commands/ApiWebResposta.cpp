@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/UntrustedJson.h"
+
 namespace {
 
 std::string Texto(const nlohmann::json& objeto, const char* chave) {
@@ -13,7 +15,7 @@ std::string Texto(const nlohmann::json& objeto, const char* chave) {
 }  // namespace
 
 TConteudoResposta LeConteudoResposta(const std::string& corpo) {
-  const nlohmann::json objeto = nlohmann::json::parse(corpo);
+  const nlohmann::json objeto = ParseUntrustedJson(corpo);
   if (!objeto.is_object()) throw std::runtime_error("A resposta não é um objeto JSON");
   TConteudoResposta resposta;
   resposta.Codigo = Texto(objeto, "Codigo");

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "common/UntrustedJson.h"
+
 
 namespace {
 
@@ -42,15 +44,15 @@ std::string JsonDosNumeros(const std::vector<std::string>& numeros) {
 }
 
 nlohmann::json ListaFonesRetorno(const std::string& texto) {
-  nlohmann::json lista = nlohmann::json::parse(texto);
-  if (!lista.is_array()) throw std::runtime_error(std::string("Retorno não é uma lista JSON: ").append(texto));
+  nlohmann::json lista = ParseUntrustedJson(texto);
+  if (!lista.is_array()) throw std::runtime_error(std::string("Retorno não é uma lista JSON: ").append(TrechoDaResposta(texto)));
   return lista;
 }
 
 TFoneRetorno LeFoneRetorno(const nlohmann::json& elemento) {
   if (!elemento.is_object() || !elemento.contains("numero") || !elemento.contains("whatsapp") ||
       !elemento["numero"].is_string() || !elemento["whatsapp"].is_number_integer())
-    throw std::runtime_error(std::string("Elemento de retorno inválido: ").append(elemento.dump()));
+    throw std::runtime_error(std::string("Elemento de retorno inválido: ").append(TrechoDaResposta(elemento.dump())));
   TFoneRetorno fone;
   fone.Numero = elemento["numero"].get<std::string>();
   fone.Whatsapp = elemento["whatsapp"].get<std::int64_t>();

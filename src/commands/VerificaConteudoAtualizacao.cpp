@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/UntrustedJson.h"
+
 namespace {
 
 std::string Texto(const nlohmann::json& objeto, const char* chave) {
@@ -25,7 +27,7 @@ std::string ConteudoAtualizacaoJson(const TConteudoAtualizacao& conteudo) {
 
 TConteudoAtualizacao LeConteudoAtualizacao(const std::string& texto) {
   if (texto.find_first_not_of(" \t\r\n") == std::string::npos) return {};
-  const nlohmann::json objeto = nlohmann::json::parse(texto);
+  const nlohmann::json objeto = ParseUntrustedJson(texto);
   if (!objeto.is_object()) throw std::runtime_error("O conteudo da resposta não é um objeto JSON");
   return {Texto(objeto, "Arquivo"), Texto(objeto, "Versao"), Texto(objeto, "URL")};
 }

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/UntrustedJson.h"
+
 TWhatsGwResposta LeWhatsGwResposta(const std::string& resposta) {
-  const nlohmann::json objeto = nlohmann::json::parse(resposta, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json objeto = ParseUntrustedJson(resposta, /*allowExceptions=*/false);
   if (!objeto.is_object()) throw std::runtime_error("A resposta do WhatsGW não é um objeto JSON");
   const auto result = objeto.find("result");
   if (result == objeto.end() || !result->is_string())

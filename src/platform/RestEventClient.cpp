@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Base64.h"
+#include "common/UntrustedJson.h"
 #include "platform/HttpClient.h"
 
 namespace {
@@ -298,9 +299,9 @@ void TRestEventClient::LeResposta(const std::string& corpo, TRdwResposta& respos
   if (fim != std::string::npos) resultado.resize(fim);
   if (resultado != MarcadorOK) resposta.Erro = resultado;
 
-  const auto json = nlohmann::ordered_json::parse(corpo.substr(0, corte) + "}", nullptr, false);
+  const auto json = ParseUntrustedOrderedJson(corpo.substr(0, corte) + "}", /*allowExceptions=*/false);
   if (json.is_discarded() || !json.contains("PARAMS") || !json["PARAMS"].is_array()) {
-    if (resposta.Erro.empty()) resposta.Erro = "Resposta inválida do servidor: " + corpo;
+    if (resposta.Erro.empty()) resposta.Erro = "Resposta inválida do servidor: " + TrechoDaResposta(corpo);
     return;
   }
   for (const auto& objeto : json["PARAMS"]) {

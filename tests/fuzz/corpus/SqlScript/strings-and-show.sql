@@ -1,0 +1,2 @@
+INSERT INTO T VALUES ('a;b', "x""y");
+SHOW TABLES;
