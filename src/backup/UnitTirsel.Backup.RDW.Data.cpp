@@ -10,6 +10,7 @@
 #include "common/FileHelpers.h"
 #include "common/Sha256.h"
 #include "common/TextHelpers.h"
+#include "platform/PeerLimits.h"
 #include "runtime/LogLines.h"
 #include "schedule/UnitTarefa.Agendamento.Data.h"
 #include "session/UnitSession.Data.h"
@@ -111,6 +112,7 @@ void TDataTirselBackupRDW::ConfigClientREST() {
       unidade >= 0 && unidade <= 3 ? static_cast<TRdwDataHora>(unidade) : TRdwDataHora::Milissegundos1899;
   RESTClientPooler.ConnectTimeoutMs = 3000;
   RESTClientPooler.RequestTimeoutMs = 10000;
+  RESTClientPooler.Limites = LimitesDoPar("Nuvem");
 }
 
 bool TDataTirselBackupRDW::EnviaBackupNuvemParticionado(const std::string& FFile) {

@@ -23,8 +23,9 @@ TConteudoResposta LeConteudoResposta(const std::string& corpo) {
   resposta.Conteudo = Texto(objeto, "Conteudo");
   const auto idw = objeto.find("IdwRequisicao");
   if (idw != objeto.end() && !idw->is_null()) {
-    if (!idw->is_number_integer()) throw std::runtime_error("IdwRequisicao não é um número inteiro");
-    resposta.IdwRequisicao = idw->get<std::int64_t>();
+    const std::optional<std::int64_t> numero = InteiroJson(*idw);
+    if (!numero) throw std::runtime_error("IdwRequisicao não é um número inteiro de 64 bits");
+    resposta.IdwRequisicao = *numero;
   }
   return resposta;
 }

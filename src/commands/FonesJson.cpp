@@ -51,10 +51,10 @@ nlohmann::json ListaFonesRetorno(const std::string& texto) {
 
 TFoneRetorno LeFoneRetorno(const nlohmann::json& elemento) {
   if (!elemento.is_object() || !elemento.contains("numero") || !elemento.contains("whatsapp") ||
-      !elemento["numero"].is_string() || !elemento["whatsapp"].is_number_integer())
+      !elemento["numero"].is_string() || !InteiroJson(elemento["whatsapp"]))
     throw std::runtime_error(std::string("Elemento de retorno inválido: ").append(TrechoDaResposta(elemento.dump())));
   TFoneRetorno fone;
   fone.Numero = elemento["numero"].get<std::string>();
-  fone.Whatsapp = elemento["whatsapp"].get<std::int64_t>();
+  fone.Whatsapp = *InteiroJson(elemento["whatsapp"]);
   return fone;
 }

@@ -1,5 +1,6 @@
 #include "commands/UnitTirselDW.Data.h"
 
+#include "platform/PeerLimits.h"
 #include "runtime/LogLines.h"
 #include "session/UnitSession.Data.h"
 #include "session/UnitSession.Empresa.Data.h"
@@ -31,6 +32,7 @@ void TDataTirselDW::ConfigClientREST() {
   RESTClientPooler.VerificaCertificado = true;
   RESTClientPooler.ConnectTimeoutMs = 3000;
   RESTClientPooler.RequestTimeoutMs = 10000;
+  RESTClientPooler.Limites = LimitesDoPar("Central");
   RESTClientPooler.UserAgent = UserAgent;
 }
 

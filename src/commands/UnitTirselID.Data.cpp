@@ -5,6 +5,7 @@
 
 #include "commands/ApiWebConfig.h"
 #include "common/TextHelpers.h"
+#include "platform/PeerLimits.h"
 #include "runtime/LogLines.h"
 #include "runtime/Versao.h"
 #include "session/UnitAuxiliar.Data.h"
@@ -97,6 +98,7 @@ bool TDataTirselID::ApiWebClientHttpTransmiteRequisicao(TApiWeb& FApiWeb, const 
     HttpRequest pedido;
     pedido.ConnectTimeoutMs = 10000;
     pedido.ReadTimeoutMs = 10000;
+    pedido.Limits = LimitesDoPar("ApiWeb");
     pedido.Headers = {"Content-Type: application/json; charset = \"UTF-8\""};
 
     log.Step("Transmite", "Requisição http");

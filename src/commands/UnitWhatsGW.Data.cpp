@@ -8,6 +8,7 @@
 #include "common/TextHelpers.h"
 #include "common/DateTime.h"
 #include "platform/HttpClient.h"
+#include "platform/PeerLimits.h"
 #include "runtime/LogLines.h"
 #include "session/UnitIdHttp.Data.h"
 #include "session/UnitSession.Data.h"
@@ -45,6 +46,7 @@ bool Requisita(TDataSession& sessao, const LogScope& log, const std::string& cam
   HttpRequest cliente;
   cliente.ConnectTimeoutMs = 5000;
   cliente.ReadTimeoutMs = 5000;
+  cliente.Limits = LimitesDoPar("WhatsApp");
   cliente.Headers = {std::string("User-Agent: ") + TDataWhatsGW::UserAgent, "Content-Type: application/json"};
   std::string url = sessao.Parametros().Parametro("WhatsappGWURL", kUrlPadrao).AsString();
   while (!url.empty() && url.back() == '/') url.pop_back();

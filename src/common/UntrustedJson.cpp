@@ -35,6 +35,16 @@ nlohmann::ordered_json ParseUntrustedOrderedJson(std::string_view text, bool all
   return ParseWithDepthLimit<nlohmann::ordered_json>(text, allowExceptions);
 }
 
+std::optional<std::int64_t> InteiroJson(const nlohmann::json& valor) {
+  if (valor.is_number_unsigned()) {
+    const auto semSinal = valor.get<std::uint64_t>();
+    if (semSinal > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(semSinal);
+  }
+  if (valor.is_number_integer()) return valor.get<std::int64_t>();
+  return std::nullopt;
+}
+
 std::string TrechoDaResposta(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   std::size_t corte = maxBytes;

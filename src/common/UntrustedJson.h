@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,10 @@ inline constexpr int kMaxJsonDepth = 64;
 // (is_discarded()) for either instead.
 nlohmann::json ParseUntrustedJson(std::string_view text, bool allowExceptions = true);
 nlohmann::ordered_json ParseUntrustedOrderedJson(std::string_view text, bool allowExceptions = true);
+
+// The value as a signed 64-bit whole number; none when it is not a whole number or does
+// not fit, since a number above 2^63 - 1 read as one would wrap to a negative value.
+std::optional<std::int64_t> InteiroJson(const nlohmann::json& valor);
 
 // At most maxBytes of text for an error line, cut on a character boundary and marked with
 // "…" when cut: answers quoted in a log stay readable whatever their size.

@@ -1,6 +1,7 @@
 #include "platform/DFeDistribuicaoCliente.h"
 
 #include "platform/HttpClient.h"
+#include "platform/PeerLimits.h"
 
 TDFeDistribuicaoResultado DFeDistribuicaoConsulta(const TDFeDistribuicaoConexao& conexao,
                                                   const TDistDFeIntPedido& pedido) {
@@ -20,6 +21,7 @@ TDFeDistribuicaoResultado DFeDistribuicaoConsulta(const TDFeDistribuicaoConexao&
   request.ConnectTimeoutMs = conexao.TimeoutMs;
   request.ReadTimeoutMs = conexao.TimeoutMs;
   request.StallTimeoutMs = conexao.TimeoutMs;
+  request.Limits = LimitesDoPar("DFe");
   request.CaFile = conexao.CaFile;
   request.ClientPfx = conexao.Pfx;
   request.ClientPfxPassword = conexao.Senha;

@@ -14,11 +14,6 @@
 
 namespace {
 
-size_t RecebeCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
-  static_cast<std::string*>(destino)->append(dados, tamanho * n);
-  return tamanho * n;
-}
-
 using Relogio = std::chrono::steady_clock;
 
 // Seconds for the error texts: "10 s", "1,5 s".
@@ -70,7 +65,12 @@ class Soquetes {
 class Vigia {
  public:
   Vigia(CURL* curl, const HttpRequest& request, const Soquetes& soquetes)
-      : FCurl(curl), FSoquetes(soquetes), FLeitura(request.ReadTimeoutMs), FParado(request.StallTimeoutMs) {}
+      : FCurl(curl),
+        FSoquetes(soquetes),
+        FLeitura(request.ReadTimeoutMs),
+        FParado(request.StallTimeoutMs),
+        FTotal(request.Limits.TotalTimeoutMs),
+        FInicio(Relogio::now()) {}
 
   std::string Razao;  // the reason phrase of the last status line
   std::string Erro;   // why the transfer was stopped, when it was
@@ -83,6 +83,10 @@ class Vigia {
   // False stops the transfer, with Erro set.
   bool Continua(curl_off_t recebido, curl_off_t totalEnvio, curl_off_t enviado) {
     const auto agora = Relogio::now();
+    if (agora - FInicio >= FTotal) {
+      Erro = "Prazo total de " + Segundos(FTotal.count()) + " esgotado";
+      return false;
+    }
     if (!FConectado) {
       // Until the connection is made the connect time-out rules.
       curl_off_t pronto = 0;
@@ -121,6 +125,8 @@ class Vigia {
   const Soquetes& FSoquetes;
   std::chrono::milliseconds FLeitura;
   std::chrono::milliseconds FParado;
+  std::chrono::milliseconds FTotal;
+  Relogio::time_point FInicio;
   bool FConectado = false;
   bool FRespostaComecou = false;
   Relogio::time_point FUltimoAvanco;
@@ -130,6 +136,24 @@ class Vigia {
   curl_off_t FRecebido = -1;
   long FFila = -1;
 };
+
+// The answer body, kept up to the request's cap: past it the transfer stops (a short
+// count is a write error to libcurl) with the reason in the watcher.
+struct Corpo {
+  std::string& Texto;
+  std::int64_t Maximo;
+  Vigia& Observador;
+};
+
+size_t RecebeCorpo(char* dados, size_t tamanho, size_t n, void* destino) {
+  Corpo& corpo = *static_cast<Corpo*>(destino);
+  if (static_cast<std::int64_t>(corpo.Texto.size() + tamanho * n) > corpo.Maximo) {
+    corpo.Observador.Erro = "Resposta do servidor maior que " + std::to_string(corpo.Maximo / 1024) + " KB";
+    return 0;
+  }
+  corpo.Texto.append(dados, tamanho * n);
+  return tamanho * n;
+}
 
 int Acompanha(void* vigia, curl_off_t, curl_off_t recebido, curl_off_t totalEnvio, curl_off_t enviado) {
   return static_cast<Vigia*>(vigia)->Continua(recebido, totalEnvio, enviado) ? 0 : 1;
@@ -211,13 +235,14 @@ HttpResponse HttpSend(const HttpRequest& request) {
   } else if (request.Method != "GET") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
   }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, RecebeCorpo);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.Body);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, Soquetes::Abre);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &soquetes);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, Soquetes::Fecha);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &soquetes);
   Vigia vigia(c, request, soquetes);
+  Corpo corpoResposta{response.Body, request.Limits.MaxAnswerBytes, vigia};
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, RecebeCorpo);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &corpoResposta);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, RecebeCabecalho);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &vigia);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -226,6 +251,7 @@ HttpResponse HttpSend(const HttpRequest& request) {
 
   const CURLcode resultado = curl_easy_perform(c);
   if (resultado != CURLE_OK) {
+    std::string().swap(response.Body);
     if (!vigia.Erro.empty())
       response.Error = vigia.Erro;
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,15 @@
 // content decoding (some servers send made-up Content-Encoding values), no redirects,
 // no cookies, and the body is sent whole with its Content-Length, without
 // "Expect: 100-continue".
+
+// Bounds of one request against a peer that is broken or hostile.
+struct HttpLimits {
+  // The whole request, from the connection to the answer's last byte: a peer that sends
+  // its answer a byte at a time cannot hold the caller longer.
+  long TotalTimeoutMs = 120000;
+  // The most answer body kept; a larger answer is a failed request with nothing kept.
+  std::int64_t MaxAnswerBytes = 4 << 20;
+};
 
 struct HttpRequest {
   std::string Method = "POST";
@@ -26,6 +36,8 @@ struct HttpRequest {
   long ReadTimeoutMs = 10000;
   // While the body is being sent, the longest time without a byte moving.
   long StallTimeoutMs = 60000;
+  // The request's time and answer bounds; each peer has its own (platform/PeerLimits.h).
+  HttpLimits Limits;
   // For https: check the server's certificate and name (off only for test servers).
   bool VerifyPeer = true;
   // With a file, the server's certificate must chain to a CA of this PEM file alone (the
@@ -40,7 +52,9 @@ struct HttpRequest {
 struct HttpResponse {
   // False when no answer arrived (no connection, time-out, broken transfer); Error says why
   // ("Sem resposta do servidor em 10 s após o envio", "Envio parado sem progresso por
-  // 60 s", "Resposta do servidor parada por 10 s" for the time-outs above).
+  // 60 s", "Resposta do servidor parada por 10 s", "Prazo total de 120 s esgotado" for the
+  // time-outs above, "Resposta do servidor maior que 4096 KB" for the cap); Body is then
+  // empty.
   bool Received = false;
   std::string Error;
   long Status = 0;

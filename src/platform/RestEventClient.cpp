@@ -335,6 +335,7 @@ TRdwResposta TRestEventClient::SendEvent(const std::string& grupo, const std::st
   pedido.ConnectTimeoutMs = ConnectTimeoutMs;
   pedido.ReadTimeoutMs = RequestTimeoutMs;
   pedido.StallTimeoutMs = StallTimeoutMs;
+  pedido.Limits = Limites;
   pedido.VerifyPeer = VerificaCertificado;
   const HttpResponse http = HttpSend(pedido);
 

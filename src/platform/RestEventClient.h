@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "platform/HttpClient.h"
 
 // The client of a REST Dataware server event ("jmDataware" layout): a POST to
 // /<event> with a multipart form holding the control fields and one parameter object per
@@ -79,6 +80,8 @@ class TRestEventClient {
   long ConnectTimeoutMs = 3000;
   long RequestTimeoutMs = 10000;
   long StallTimeoutMs = 60000;
+  // The whole call's time and the answer's size (platform/PeerLimits.h).
+  HttpLimits Limites;
   TRdwDataHora UnidadeDataHora = TRdwDataHora::Milissegundos1899;
   // Sent as the User-Agent header when not empty.
   std::string UserAgent;

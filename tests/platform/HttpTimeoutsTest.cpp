@@ -12,8 +12,10 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 
 // A cloud part whose volume is base64Size bytes of Base64 text in the request body.
-TRdwResposta EnviaParte(const CloudStub& stub, std::size_t base64Size, long readMs, long stallMs) {
+TRdwResposta EnviaParte(const CloudStub& stub, std::size_t base64Size, long readMs, long stallMs,
+                        HttpLimits limites = {}) {
   TRestEventClient cliente;
+  cliente.Limites = limites;
   cliente.Host = "127.0.0.1";
   cliente.Porta = stub.Port();
   cliente.Usuario = "Tirsel";
@@ -87,6 +89,30 @@ TEST(HttpTimeouts, AQuietPeerEndsTheCallWithTheReason) {
   const std::vector<std::string> pedidos = stub.Requests();
   ASSERT_EQ(pedidos.size(), 3u);
   EXPECT_NE(pedidos[1].find("\"size\": 75000"), std::string::npos) << pedidos[1];
+}
+
+// A peer that keeps the answer coming, slowly or without end, is cut at the request's
+// bounds with the reason, and nothing of its answer is kept.
+TEST(HttpTimeouts, AnAnswerPastItsTimeOrSizeEndsTheCallWithTheReason) {
+  CloudStub stub;
+  ASSERT_TRUE(stub.Running());
+  struct Caso {
+    const char* modo;
+    HttpLimits limites;
+    const char* erro;
+  };
+  const Caso casos[] = {{"trickle", {3000, 4 << 20}, "Prazo total de 3 s esgotado"},
+                        {"huge", {60000, 1 << 20}, "Resposta do servidor maior que 1024 KB"}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.modo);
+    stub.Fail(caso.modo);
+    const auto inicio = Relogio::now();
+    const TRdwResposta resposta = EnviaParte(stub, 1000, /*readMs=*/1000, /*stallMs=*/1500, caso.limites);
+    EXPECT_FALSE(resposta.Enviado);
+    EXPECT_EQ(resposta.Erro, caso.erro);
+    EXPECT_TRUE(resposta.Saidas.empty());
+    EXPECT_LT(SegundosDesde(inicio), 20.0);
+  }
 }
 
 }  // namespace

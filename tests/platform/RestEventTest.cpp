@@ -125,6 +125,14 @@ TEST(RestEventClient, TheServersAnswersAndErrorsReachTheCaller) {
   EXPECT_EQ(recusada.Erro, "");
   EXPECT_EQ(recusada.Saidas["RESULT"], "false");
 
+  // Nesting deep enough to overflow the stack of a recursive reader is refused as it is read.
+  stub.Fail("deep");
+  const TRdwResposta funda = chamada("Quavix4816");
+  EXPECT_TRUE(funda.Enviado);
+  EXPECT_EQ(funda.Erro.rfind("Resposta inválida do servidor: {\"PARAMS\":[{", 0), 0u) << funda.Erro.substr(0, 300);
+  EXPECT_LT(funda.Erro.size(), 300u);
+  EXPECT_TRUE(funda.Saidas.empty());
+
   stub.Stop();
   const TRdwResposta fora = chamada("Quavix4816");
   EXPECT_FALSE(fora.Enviado);

@@ -17,7 +17,10 @@ How to fail is read from <dir>/control.json at each request, e.g.
 Result false and a message), "error500" (500 with the message in the body),
 "reason500" (500 with an empty body and the escaped message in the reason phrase),
 "drop" (the connection is closed unanswered), "silent" (the body is read, no answer is
-ever sent), "cut-answer" (the answer stops after its headers and a few bytes); times
+ever sent), "cut-answer" (the answer stops after its headers and a few bytes), and the
+answers of a hostile peer: "trickle" (a 200 whose body comes a byte every half second),
+"huge" (a 200 of 3 GiB), "deep" (a 200 whose out-parameter is nested 200,000 levels
+deep); times
 counts down the failures (absent: always); part restricts them to that part number. Two
 modes act while the body comes in, before its part number is known, so part does not
 apply to them: "slow" reads the body at "rate" bytes a second (default 1000000) and then
@@ -49,6 +52,44 @@ TYPES = {"CNPJ": "ovString", "REGISTRO": "ovString", "PARTE": "ovInteger", "TOTA
 BODY_MODES = ("slow", "stall")
 # How long a peer that went quiet keeps the connection: longer than any client waits.
 QUIET_SECONDS = 120
+
+
+
+def trickle(handler):
+    handler.send_response(200)
+    handler.send_header("Content-Length", "1000000")
+    handler.end_headers()
+    try:
+        for _ in range(QUIET_SECONDS * 2):
+            handler.wfile.write(b" ")
+            handler.wfile.flush()
+            time.sleep(0.5)
+    except OSError:
+        pass
+    handler.close_connection = True
+
+
+def huge(handler):
+    handler.send_response(200)
+    handler.send_header("Content-Length", str(3 << 30))
+    handler.end_headers()
+    chunk = b" " * (1 << 20)
+    try:
+        for _ in range(3 << 10):
+            handler.wfile.write(chunk)
+    except OSError:
+        pass
+    handler.close_connection = True
+
+
+def deep(handler):
+    levels = 200000
+    handler.reply(200, b'{"PARAMS":[{"ObjectType":"toParam", "Direction":"odOUT", "Encoded":"false", '
+                  b'"ValueType":"ovString", "MENSAGEM":' + b"[" * levels + b"]" * levels +
+                  b'}], "RESULT":[{"MESSAGE":"OK",  "RESULT":"OK"}]}')
+
+
+ANSWER_ABUSES = {"trickle": trickle, "huge": huge, "deep": deep}
 
 LOCK = threading.Lock()
 JOIN_LOCK = threading.Lock()
@@ -121,6 +162,10 @@ class Handler(rdwserver.EventHandler):
             self.wfile.flush()
             time.sleep(QUIET_SECONDS)
             self.close_connection = True
+            return
+        if mode in ANSWER_ABUSES:
+            self.record(entry)
+            ANSWER_ABUSES[mode](self)
             return
         if mode == "error500":
             self.record(entry)
