@@ -1,6 +1,7 @@
 #include "archive/ZipExtract.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include "archive/MakeZip.h"
+#include "archive/ZipRecords.h"
 #include "support/OverlappingZip.h"
 #include "support/TempFolder.h"
 
@@ -210,6 +212,38 @@ TEST_F(ZipExtractTest, TheRestrictedFormStopsAnEntryThatInflatesPastTheLimitAndL
 
   EXPECT_TRUE(ExtraiZip(Archive, Destination, false, lista, SoDumps(2 * 1000 * 1000), ignoradas));
   EXPECT_EQ(fs::file_size(Destination + "DADOS.FBK"), 1000u * 1000);
+}
+
+// The layout is read from the ZIP64 records when the classic ones hold their markers, as
+// the streamed backup archives write them.
+TEST_F(ZipExtractTest, ExtractsAnArchiveWhoseRecordsAreAllZip64) {
+  std::string bytes;
+  std::string central;
+  const std::vector<std::pair<std::string, std::string>> files = {{"DADOS.FBK", std::string(5000, 'd')},
+                                                                  {"XML.FBK", "xml"}};
+  for (const auto& [name, content] : files) {
+    ZipEntryRecord record;
+    record.Name = name;
+    SetDosTime(record, 0);
+    const std::string packed = RawDeflate(content);
+    record.Crc32 = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    record.UncompressedBytes = content.size();
+    record.CompressedBytes = packed.size();
+    record.LocalHeaderOffset = bytes.size();
+    record.LocalZip64 = true;
+    const std::vector<unsigned char> local = ZipLocalHeader(record);
+    const std::vector<unsigned char> header = ZipCentralHeader(record, true);
+    bytes += std::string(local.begin(), local.end()) + packed;
+    central += std::string(header.begin(), header.end());
+  }
+  const std::vector<unsigned char> end = ZipEndRecords(files.size(), bytes.size(), central.size(), true);
+  WriteFileText(Archive, bytes + central + std::string(end.begin(), end.end()));
+
+  std::vector<std::string> lista;
+  EXPECT_TRUE(ExtraiZip(Archive, Destination, false, lista));
+  EXPECT_EQ(ReadFileText(Destination + "DADOS.FBK"), files[0].second);
+  EXPECT_EQ(ReadFileText(Destination + "XML.FBK"), "xml");
 }
 
 // libzip keeps every entry of the central directory in memory: the count is checked
