@@ -120,7 +120,7 @@ CentralDirectory ReadEnd(const LayoutFile& file, const std::string& path) {
   }
   if (directory.Offset > directory.End || directory.Size > directory.End - directory.Offset)
     LayoutRefused("Diretório central fora do arquivo zip", path);
-  // Every central record takes at least its fixed part: a count beyond that is a lie.
+  // Every central record takes at least its 46 fixed bytes: a count beyond that is a lie.
   if (directory.Entries > directory.Size / kCentralBytes)
     LayoutRefused("Diretório central do arquivo zip menor que suas entradas", path);
   return directory;
