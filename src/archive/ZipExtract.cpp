@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/LibzipHandles.h"
+#include "archive/ZipLayout.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 
@@ -112,6 +113,21 @@ AtomicFile ExtractFile(zip_t* archive, const Entry& entry, int folderFd, const s
   return file;
 }
 
+// libzip found the central directory the layout was read from: the same entries, each
+// with the same compressed size and CRC.
+void CheckSameLayout(zip_t* archive, const std::vector<ZipLayoutEntry>& layout, const std::string& arquivo) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  bool same = count >= 0 && static_cast<std::uint64_t>(count) == layout.size();
+  for (std::size_t i = 0; same && i < layout.size(); ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    same = zip_stat_index(archive, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) != 0 &&
+           (stat.valid & ZIP_STAT_CRC) != 0 && stat.comp_size == layout[i].CompressedBytes &&
+           stat.crc == layout[i].Crc32;
+  }
+  if (!same) ExtractFailed("Diretório central do arquivo zip inconsistente", arquivo);
+}
+
 // The folder below the destination that holds the entry, for messages.
 std::string FolderName(const std::string& destination, const Entry& entry) {
   std::string name = destination;
@@ -130,6 +146,7 @@ std::string DestinationOf(const std::string& arquivo, const std::string& destino
 // written; with one, all of them once the last is written.
 std::vector<std::string> Extract(const std::string& arquivo, const std::string& destination, const ZipRegras& rules,
                                  std::vector<std::string>& skipped) {
+  const std::vector<ZipLayoutEntry> layout = ReadZipLayout(arquivo, rules.LimiteEntradas);
   int error = 0;
   LibzipArchive archive(zip_open(arquivo.c_str(), ZIP_RDONLY, &error));
   if (!archive) {
@@ -141,6 +158,7 @@ std::vector<std::string> Extract(const std::string& arquivo, const std::string& 
   }
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  CheckSameLayout(archive.get(), layout, arquivo);
   std::vector<Entry> entries;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);

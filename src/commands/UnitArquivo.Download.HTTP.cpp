@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "commands/AtualizacaoLimites.h"
 #include "commands/DownloadPasta.h"
 #include "commands/UnitArquivo.Data.h"
 #include "common/AssinaturaArquivo.h"
@@ -15,6 +16,8 @@ namespace {
 
 // A download may take five minutes at most, the wait the task thread allows it.
 constexpr long LimiteDownloadMs = 300000;
+// A detached signature is a few hundred bytes at most.
+constexpr std::int64_t LimiteAssinaturaBytes = 64 * 1024;
 
 // Plain http only to a host the operator listed (";" or "," between names).
 bool HttpPermitido(const std::string& lista, const std::string& host) {
@@ -69,6 +72,7 @@ bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::s
   pedido.CaFile = DownloadCaminhoConfigurado(parametros.Parametro("DownloadCertificadoCA", "").AsString());
   pedido.AllowPlainHttp = esquema == "http";
   pedido.TotalTimeoutMs = LimiteDownloadMs;
+  pedido.MaxBytes = AtualizacaoTamanhoMaximo(Sessao());
   log.Step("Aguarda", "Termino do download");
 
   // With a signing key, the detached signature beside the file is fetched first and the
@@ -80,6 +84,7 @@ bool TDataArquivo::DownloadArquivoHTTP(const std::string& FArquivo, const std::s
     HttpDownloadRequest pedidoAssinatura = pedido;
     pedidoAssinatura.Url = url + ".sig";
     pedidoAssinatura.Destination = assinatura;
+    pedidoAssinatura.MaxBytes = LimiteAssinaturaBytes;
     resultado = HttpDownload(pedidoAssinatura);
     if (!resultado.Ok) log.Value("Assinatura não encontrada", pedidoAssinatura.Url);
     pedido.Accept = [&](const std::string& baixado, std::string& motivo) {

@@ -9,6 +9,7 @@
 
 #include "archive/ZipExtract.h"
 #include "commands/ArquivosGerenciados.h"
+#include "commands/AtualizacaoLimites.h"
 #include "commands/InstalacaoTroca.h"
 #include "common/ComparaVersoes.h"
 #include "common/TextHelpers.h"
@@ -72,10 +73,28 @@ std::vector<TArquivoGerenciado> ProgramaPorUltimo(const std::vector<TArquivoGere
   return ordem;
 }
 
+// Extracts the whole archive into pasta under the update's limits; false after the line
+// saying why not.
+bool ExtraiPacote(const LogScope& log, const std::string& zip, const std::string& pasta, const ZipRegras& regras) {
+  std::string motivo = "arquivo não encontrado";
+  if (Existe(zip)) {
+    try {
+      std::vector<std::string> lista, ignoradas;
+      ExtraiZip(zip, pasta, false, lista, regras, ignoradas);
+      return true;
+    } catch (const std::exception& erro) {
+      motivo = erro.what();
+    }
+  }
+  log.Line("-Não foi possível extrair o arquivo baixado: " + motivo + ";");
+  return false;
+}
+
 // Unpacks <work>/<base>.zip and leaves the newer of the unpacked and the previously
 // unpacked executable in the work folder. arquivo becomes the executable's name when it
 // is newer than the installed one. False after the line of a failed step.
-bool ExtraiArquivoZip(const LogScope& log, const TArquivoGerenciado& gerenciado, std::string& arquivo) {
+bool ExtraiArquivoZip(const LogScope& log, const TArquivoGerenciado& gerenciado, const ZipRegras& regras,
+                      std::string& arquivo) {
   const std::string pasta = PastaExecTempDownload();
   const std::string zip = pasta + arquivo;
   log.Value("Arquivo de extração", zip);
@@ -91,10 +110,9 @@ bool ExtraiArquivoZip(const LogScope& log, const TArquivoGerenciado& gerenciado,
     }
   }
   log.Line("-Extrai conteudo do arquivo \"zip\";");
-  if (!Existe(zip) || !ExtraiZip(zip, pasta, false)) {
+  if (!ExtraiPacote(log, zip, pasta, regras)) {
     // A bad archive must not cost the executable unpacked before.
     if (haviaAnterior) Renomeia(old, exe);
-    log.Line("-Não foi possível extrair o arquivo baixado;");
     return false;
   }
 
@@ -179,7 +197,7 @@ bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string& FArquivo, 
   std::string arquivo = gerenciado->Nome;
   if (TerminaCom(nome, ".ZIP")) {
     arquivo = NomeBase(*gerenciado) + ".zip";
-    if (!ExtraiArquivoZip(log, *gerenciado, arquivo)) return false;
+    if (!ExtraiArquivoZip(log, *gerenciado, AtualizacaoRegrasExtracao(Sessao()), arquivo)) return false;
   }
 
   log.Verifica("Instalação do arquivo EXE");

@@ -25,6 +25,7 @@ struct Transferencia {
   AtomicFile& Arquivo;
   CURL* Curl = nullptr;
   std::string ErroEscrita;
+  bool Excedeu = false;
   std::int64_t Recebido = 0;
   std::int64_t Total = 0;
   bool Cabecalhos = false;
@@ -64,6 +65,11 @@ size_t Grava(char* dados, size_t tamanho, size_t n, void* estado) {
     if (curl_easy_getinfo(t.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado) == CURLE_OK && anunciado > 0)
       t.Total = anunciado;
     t.Relata(true);
+  }
+  // Counted before writing, so that nothing past the limit reaches the disk.
+  if (t.Pedido.MaxBytes > 0 && t.Recebido + static_cast<std::int64_t>(tamanho * n) > t.Pedido.MaxBytes) {
+    t.Excedeu = true;
+    return 0;
   }
   if (const Result r = t.Arquivo.Write(dados, tamanho * n); !r) {
     t.ErroEscrita = r.Message();
@@ -136,6 +142,9 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
   if (!request.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.CaFile.c_str());
   // Error statuses end the transfer before their body reaches the file.
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  // libcurl refuses an announced length over the limit before the body; the body itself is
+  // counted in Grava, since this libcurl does not stop an unannounced one.
+  if (request.MaxBytes > 0) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Grava);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -147,7 +156,10 @@ HttpDownloadResult HttpDownload(const HttpDownloadRequest& request) {
   result.Bytes = t.Recebido;
   if (resultado != CURLE_OK) {
     result.TimedOut = resultado == CURLE_OPERATION_TIMEDOUT;
-    if (!t.ErroEscrita.empty())
+    result.TooLarge = t.Excedeu || resultado == CURLE_FILESIZE_EXCEEDED;
+    if (result.TooLarge)
+      result.Error = "Arquivo excede o limite de " + std::to_string(request.MaxBytes) + " bytes para download: " + request.Url;
+    else if (!t.ErroEscrita.empty())
       result.Error = t.ErroEscrita;
     else
       result.Error = erro[0] ? std::string(erro) : std::string(curl_easy_strerror(resultado));

@@ -32,6 +32,10 @@ struct HttpDownloadRequest {
   long ConnectTimeoutMs = 10000;
   // Bounds the whole transfer.
   long TotalTimeoutMs = 300000;
+  // The largest body taken, in bytes; 0: no limit. An answer announcing more is refused
+  // before its body is read, and one sending more without saying so is cut as soon as it
+  // passes the limit.
+  std::int64_t MaxBytes = 0;
   // Called when the answer's headers are in and then at most every ProgressIntervalMs
   // while the body comes, and once at its end.
   std::function<void(const HttpDownloadProgress&)> Progress;
@@ -45,6 +49,7 @@ struct HttpDownloadResult {
   bool Ok = false;        // published under Destination
   bool TimedOut = false;  // TotalTimeoutMs ran out
   bool Refused = false;   // not tried: plain http not allowed, or the address does not parse
+  bool TooLarge = false;  // the body passed MaxBytes
   long Status = 0;        // the HTTP status, 0 when none arrived
   std::int64_t Bytes = 0;
   std::string Error;      // why not Ok

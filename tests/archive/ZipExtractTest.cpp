@@ -1,15 +1,19 @@
 #include "archive/ZipExtract.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "archive/MakeZip.h"
+#include "archive/ZipRecords.h"
+#include "support/OverlappingZip.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +130,45 @@ TEST_F(ZipExtractTest, ReportsBadArchivesByResultOrByError) {
   EXPECT_THROW(ExtraiZip(Temp.Path() + "missing.zip", Destination, false, lista), std::runtime_error);
 }
 
+// The message of what ExtraiZip threw; empty when it returned.
+std::string Refusal(const std::function<void()>& extract) {
+  try {
+    extract();
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// A reader that trusts the central directory writes the shared body once per entry: a
+// few kilobytes became a gigabyte. These are small, so the run before the refusal
+// existed stays harmless.
+TEST_F(ZipExtractTest, RefusesEntriesThatShareBytesBeforeWritingAny) {
+  const std::string body(200 * 1000, 'z');
+  const struct {
+    const char* name;
+    std::string archive;
+  } cases[] = {
+      {"one local header for every entry", SharedBodyZip({"a.exe", "b.exe", "c.exe"}, body)},
+      {"each entry quoting the next", QuotedOverlapZip({"a.exe", "b.exe", "c.exe"}, body)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Destination);
+    WriteFileText(Archive, c.archive);
+    ASSERT_LT(c.archive.size(), body.size() / 50);
+
+    EXPECT_FALSE(ExtraiZip(Archive, Destination, false));
+    std::vector<std::string> lista, ignoradas;
+    EXPECT_EQ(Refusal([&] { ExtraiZip(Archive, Destination, false, lista); }),
+              "Entradas sobrepostas no arquivo zip (entradas 1 e 2) (" + Archive + ")");
+    ZipRegras regras;
+    regras.LimiteBytes = 100 * body.size();
+    EXPECT_NE(Refusal([&] { ExtraiZip(Archive, Destination, false, lista, regras, ignoradas); }), "");
+    EXPECT_TRUE(FilesBelow(Destination).empty());
+  }
+}
+
 // The restricted form as a restore uses it: only the accepted names, 0600, under a limit.
 ZipRegras SoDumps(std::uint64_t limite = 0) {
   ZipRegras regras;
@@ -169,6 +212,54 @@ TEST_F(ZipExtractTest, TheRestrictedFormStopsAnEntryThatInflatesPastTheLimitAndL
 
   EXPECT_TRUE(ExtraiZip(Archive, Destination, false, lista, SoDumps(2 * 1000 * 1000), ignoradas));
   EXPECT_EQ(fs::file_size(Destination + "DADOS.FBK"), 1000u * 1000);
+}
+
+// The layout is read from the ZIP64 records when the classic ones hold their markers, as
+// the streamed backup archives write them.
+TEST_F(ZipExtractTest, ExtractsAnArchiveWhoseRecordsAreAllZip64) {
+  std::string bytes;
+  std::string central;
+  const std::vector<std::pair<std::string, std::string>> files = {{"DADOS.FBK", std::string(5000, 'd')},
+                                                                  {"XML.FBK", "xml"}};
+  for (const auto& [name, content] : files) {
+    ZipEntryRecord record;
+    record.Name = name;
+    SetDosTime(record, 0);
+    const std::string packed = RawDeflate(content);
+    record.Crc32 = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    record.UncompressedBytes = content.size();
+    record.CompressedBytes = packed.size();
+    record.LocalHeaderOffset = bytes.size();
+    record.LocalZip64 = true;
+    const std::vector<unsigned char> local = ZipLocalHeader(record);
+    const std::vector<unsigned char> header = ZipCentralHeader(record, true);
+    bytes += std::string(local.begin(), local.end()) + packed;
+    central += std::string(header.begin(), header.end());
+  }
+  const std::vector<unsigned char> end = ZipEndRecords(files.size(), bytes.size(), central.size(), true);
+  WriteFileText(Archive, bytes + central + std::string(end.begin(), end.end()));
+
+  std::vector<std::string> lista;
+  EXPECT_TRUE(ExtraiZip(Archive, Destination, false, lista));
+  EXPECT_EQ(ReadFileText(Destination + "DADOS.FBK"), files[0].second);
+  EXPECT_EQ(ReadFileText(Destination + "XML.FBK"), "xml");
+}
+
+// libzip keeps every entry of the central directory in memory: the count is checked
+// before it reads them, skipped entries included.
+TEST_F(ZipExtractTest, RefusesMoreEntriesThanTheLimitBeforeReadingThem) {
+  MakeZip(Archive, {{"XML.FBK", "xml"}, {"DADOS.FBK", "dump"}, {"leia.txt", "x"}});
+  std::vector<std::string> lista, ignoradas;
+  ZipRegras regras = SoDumps();
+  regras.LimiteEntradas = 2;
+  EXPECT_EQ(Refusal([&] { ExtraiZip(Archive, Destination, false, lista, regras, ignoradas); }),
+            "Arquivo zip com 3 entradas excede o limite de 2 (" + Archive + ")");
+  EXPECT_TRUE(FilesBelow(Destination).empty());
+
+  regras.LimiteEntradas = 3;
+  EXPECT_TRUE(ExtraiZip(Archive, Destination, false, lista, regras, ignoradas));
+  EXPECT_EQ(lista, (std::vector<std::string>{"DADOS.FBK"}));
 }
 
 }  // namespace

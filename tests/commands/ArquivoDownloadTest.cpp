@@ -205,6 +205,29 @@ TEST_F(ArquivoDownloadTest, AnHttpsDownloadIsAcceptedOnlyWithAMatchingSignature)
   }
 }
 
+// AtualizacaoTamanhoMaximoMB bounds what a server may send, whether it says how much or
+// not; nothing is published and the earlier fetch stays as .zip.old.
+TEST_F(ArquivoDownloadTest, AnHttpsDownloadPastTheSizeLimitIsRefusedWithItsReason) {
+  ASSERT_TRUE(Session.Parametros().GravaParametro("AtualizacaoTamanhoMaximoMB", 1));
+  Https.Put("qrMain.zip", std::string(1024 * 1024 + 1, 'z'));
+  const std::string url = Https.BaseUrl() + "qrMain.zip";
+  for (const char* modo : {"normal", "chunked"}) {
+    SCOPED_TRACE(modo);
+    Https.Mode(modo);
+    std::filesystem::remove_all(Work);
+    std::filesystem::create_directories(Work);
+    WriteFileText(Work + "qrMain.zip", "1.0.0.0");
+    Marca();
+    TDataArquivo arquivo(nullptr, &Session);
+    EXPECT_FALSE(arquivo.DownloadArquivoHTTP("qrMain.exe", url));
+    EXPECT_TRUE(arquivo.FDownloadFail);
+    EXPECT_TRUE(Tem("-Erro = Arquivo excede o limite de 1048576 bytes para download: " + url + ";")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Work + "qrMain.zip"));
+    EXPECT_EQ(ReadFileText(Work + "qrMain.zip.old"), "1.0.0.0");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Work), {}), 1);
+  }
+}
+
 TEST_F(ArquivoDownloadTest, PlainHttpIsFetchedOnlyFromAllowListedHostsAndABlankAddressNeedsABase) {
   FileStub http;
   http.Put("qrUpdate.zip", "pacote");

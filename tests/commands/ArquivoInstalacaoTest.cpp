@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/ZipArchiveWriter.h"
 #include "commands/UnitArquivo.Data.h"
 #include "common/Clock.h"
 #include "platform/ProcessList.h"
@@ -19,7 +21,9 @@
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
 #include "session/UnitSession.Equipamento.Data.h"
+#include "session/UnitSession.Parametro.Data.h"
 #include "support/ArquivoVersionado.h"
+#include "support/OverlappingZip.h"
 #include "support/OwnLogLines.h"
 #include "support/ProgramFolder.h"
 #include "support/SessionFixture.h"
@@ -222,7 +226,8 @@ TEST_F(ArquivoInstalacaoTest, RefusalsLeaveTheInstalledFileAsItWas) {
   };
   const std::vector<Caso> casos = {
       {"../../bin/sh", "-Arquivo não gerenciado;"},
-      {"qrMain.zip", "-Não foi possível extrair o arquivo baixado;"},
+      {"qrMain.zip", "-Não foi possível extrair o arquivo baixado: Arquivo zip sem o registro final do diretório central (" +
+                         Trabalho + "qrMain.zip);"},
       {"qrUpdate.exe", "-Não foi possível instalar: " + Trabalho + "qrUpdate.exe não encontrado;"},
   };
   for (const Caso& caso : casos) {
@@ -235,6 +240,62 @@ TEST_F(ArquivoInstalacaoTest, RefusalsLeaveTheInstalledFileAsItWas) {
   EXPECT_EQ(VersaoArquivo(Pasta + "qrMain.exe"), "1.0.0.0");
   // The executable unpacked before survives the bad archive.
   EXPECT_EQ(VersaoArquivo(Trabalho + "qrMain.exe"), "1.0.0.1");
+}
+
+// An update archive is extracted under the update's limits (AtualizacaoExtracaoMaximaMB,
+// AtualizacaoEntradasMaximas) and refused when its entries share bytes; the log says why,
+// and the executable unpacked before and the installed one stay.
+TEST_F(ArquivoInstalacaoTest, AnArchivePastTheUpdateLimitsIsRefusedWithItsReason) {
+  Versionado(Pasta + "qrMain.exe", "1.0.0.0");
+  const std::string executavel = "MZ executável " + MarcadorVersao("2.0.0.0") + std::string(100 * 1000, ' ');
+  const std::string zip = Trabalho + "qrMain.zip";
+  TempFolder origem;
+  const auto empacota = [&](const std::vector<std::pair<std::string, std::string>>& arquivos) {
+    std::vector<std::string> caminhos;
+    for (const auto& [nome, conteudo] : arquivos) {
+      WriteFileText(origem.Path() + nome, conteudo);
+      caminhos.push_back(origem.Path() + nome);
+    }
+    std::string erro;
+    ASSERT_TRUE(WriteZipArchive(zip, caminhos, erro)) << erro;
+  };
+  const struct {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string linha;
+  } casos[] = {
+      {"entries sharing one body", [&] { WriteFileText(zip, SharedBodyZip({"qrMain.exe", "qrMain.dll"}, executavel)); },
+       "Entradas sobrepostas no arquivo zip (entradas 1 e 2) (" + zip + ")"},
+      {"more bytes than the limit",
+       [&] {
+         ASSERT_TRUE(Session.Parametros().GravaParametro("AtualizacaoExtracaoMaximaMB", 1));
+         empacota({{"dados.bin", std::string(2 * 1024 * 1024, '\0')}, {"qrMain.exe", executavel}});
+       },
+       "Arquivo zip excede o limite de 1048576 bytes extraídos (dados.bin)"},
+      {"more entries than the limit",
+       [&] {
+         ASSERT_TRUE(Session.Parametros().GravaParametro("AtualizacaoEntradasMaximas", 2));
+         empacota({{"qrMain.exe", executavel}, {"leia.txt", "a"}, {"notas.txt", "b"}});
+       },
+       "Arquivo zip com 3 entradas excede o limite de 2 (" + zip + ")"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ASSERT_TRUE(Session.Parametros().GravaParametro("AtualizacaoExtracaoMaximaMB", 2048));
+    ASSERT_TRUE(Session.Parametros().GravaParametro("AtualizacaoEntradasMaximas", 10000));
+    Versionado(Trabalho + "qrMain.exe", "1.0.0.1");
+    caso.prepara();
+
+    bool finalizar = false;
+    EXPECT_FALSE(Instala("qrMain.zip", finalizar));
+    const Lines linhas = Linhas();
+    const std::string linha = "-Não foi possível extrair o arquivo baixado: " + caso.linha + ";";
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), linha), linhas.end()) << testing::PrintToString(linhas);
+    EXPECT_EQ(VersaoArquivo(Trabalho + "qrMain.exe"), "1.0.0.1");
+    EXPECT_EQ(VersaoArquivo(Pasta + "qrMain.exe"), "1.0.0.0");
+    EXPECT_FALSE(fs::exists(Trabalho + "qrMain.dll"));
+    EXPECT_FALSE(fs::exists(Trabalho + "dados.bin"));
+  }
 }
 
 TEST_F(ArquivoInstalacaoTest, TheRunningProgramIsReplacedOnlyByTheInstallerStartedWithMinus2) {

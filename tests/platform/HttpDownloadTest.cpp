@@ -74,6 +74,7 @@ TEST_F(HttpDownloadTest, AFailedOrRefusedDownloadLeavesTheFinalNameAsItWas) {
     std::function<void(HttpDownloadRequest&)> setUp;
     bool refused, timedOut;
     long status;
+    bool tooLarge = false;
   };
   const std::vector<Case> cases = {
       {"404", [&](HttpDownloadRequest& r) { r.Url = Http.BaseUrl() + "qrUpdate.zip"; }, false, false, 404},
@@ -100,6 +101,13 @@ TEST_F(HttpDownloadTest, AFailedOrRefusedDownloadLeavesTheFinalNameAsItWas) {
          };
        },
        false, false, 200},
+      {"announced over the limit", [&](HttpDownloadRequest& r) { r.MaxBytes = 199999; }, false, false, 200, true},
+      {"sent over the limit without a length",
+       [&](HttpDownloadRequest& r) {
+         Http.Mode("chunked");
+         r.MaxBytes = 100000;
+       },
+       false, false, 200, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,11 +122,31 @@ TEST_F(HttpDownloadTest, AFailedOrRefusedDownloadLeavesTheFinalNameAsItWas) {
     EXPECT_EQ(result.Refused, c.refused);
     EXPECT_EQ(result.TimedOut, c.timedOut);
     EXPECT_EQ(result.Status, c.status);
+    EXPECT_EQ(result.TooLarge, c.tooLarge);
+    if (c.tooLarge) {
+      EXPECT_EQ(result.Error, "Arquivo excede o limite de " + std::to_string(request.MaxBytes) +
+                                  " bytes para download: " + request.Url);
+      // An announced length is refused before any of the body is taken.
+      EXPECT_LE(result.Bytes, request.MaxBytes == 199999 ? 0 : request.MaxBytes);
+    }
     if (c.refused) {
       EXPECT_EQ(Http.Paths().size(), asked);
     }
     EXPECT_EQ(ReadFileText(Folder.Path() + "qrMain.zip"), "anterior");
     EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"qrMain.zip"});
+  }
+}
+
+TEST_F(HttpDownloadTest, ABodyUpToTheLimitIsTakenWithOrWithoutALength) {
+  for (const char* mode : {"normal", "chunked"}) {
+    SCOPED_TRACE(mode);
+    Http.Mode(mode);
+    std::filesystem::remove(Folder.Path() + "qrMain.zip");
+    HttpDownloadRequest request = Request(Http);
+    request.MaxBytes = static_cast<std::int64_t>(Content.size());
+    const HttpDownloadResult result = HttpDownload(request);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(ReadFileText(Folder.Path() + "qrMain.zip"), Content);
   }
 }
 

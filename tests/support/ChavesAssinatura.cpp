@@ -22,9 +22,13 @@ ChavesAssinatura::ChavesAssinatura() {
 std::string ChavesAssinatura::Assina(const std::string& tipo, const std::string& content) const {
   const std::string d = FDir.Path();
   WriteFileText(d + "in", content);
-  const bool ok = tipo == "ed" ? Openssl({"pkeyutl", "-sign", "-inkey", d + "ed.key", "-rawin", "-in", d + "in",
-                                          "-out", d + "in.sig"})
-                               : Openssl({"dgst", "-sha256", "-sign", d + "rsa.key", "-out", d + "in.sig", d + "in"});
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(AssinaArquivo(tipo, d + "in", d + "in.sig"));
   return ReadFileText(d + "in.sig");
+}
+
+bool ChavesAssinatura::AssinaArquivo(const std::string& tipo, const std::string& arquivo,
+                                     const std::string& assinatura) const {
+  const std::string d = FDir.Path();
+  return tipo == "ed" ? Openssl({"pkeyutl", "-sign", "-inkey", d + "ed.key", "-rawin", "-in", arquivo, "-out", assinatura})
+                      : Openssl({"dgst", "-sha256", "-sign", d + "rsa.key", "-out", assinatura, arquivo});
 }

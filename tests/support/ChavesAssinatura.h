@@ -18,6 +18,8 @@ class ChavesAssinatura {
   std::string Publica(const std::string& tipo) const { return FDir.Path() + tipo + ".pub"; }
   // The raw detached signature of the content by the key tipo.
   std::string Assina(const std::string& tipo, const std::string& content) const;
+  // The same for a file already on disk, written to assinatura.
+  bool AssinaArquivo(const std::string& tipo, const std::string& arquivo, const std::string& assinatura) const;
 
  private:
   TempFolder FDir;

@@ -27,8 +27,8 @@ class FileStub : public TestCertificates, public PythonStub {
   explicit FileStub(bool tls = false);
 
   void Put(const std::string& name, const std::string& content) const;
-  // "normal", "drop" or "stall" (half the body, then the connection closed or idle),
-  // for every path or only those given.
+  // "normal", "drop" or "stall" (half the body, then the connection closed or idle), or
+  // "chunked" (the whole body with no length announced), for every path or only those given.
   void Mode(const std::string& mode, const std::vector<std::string>& only = {}) const;
   // The paths asked for so far, in order.
   std::vector<std::string> Paths() const;

@@ -8,7 +8,8 @@ request is appended to <dir>/requests.jsonl as {"method", "path"}.
 How to answer is read from <dir>/control.json at each request, {"mode": "drop"}:
 "normal" (the default), "drop" (headers and half of the body are sent, then the
 connection is closed), "stall" (headers and half of the body, then nothing for "seconds",
-default 600). "only" (a list of paths) restricts the mode to those paths; others are
+default 600), "chunked" (the whole body in chunks of 64 KiB, with no Content-Length, as
+a server that does not say how much it sends). "only" (a list of paths) restricts the mode to those paths; others are
 answered normally.
 """
 
@@ -42,6 +43,18 @@ class Handler(stubserver.Handler):
             mode = "normal"
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
+        if mode == "chunked" and self.command == "GET":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            try:
+                for start in range(0, len(data), 65536):
+                    piece = data[start:start + 65536]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.write(b"0\r\n\r\n")
+            except OSError:
+                # The client hung up once it had enough.
+                self.close_connection = True
+            return
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         if self.command == "HEAD":
