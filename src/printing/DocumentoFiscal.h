@@ -94,7 +94,8 @@ struct TDocumentoFiscal {
 
 // Reads the invoice XML at path (an nfeProc with its NFe and protNFe, or a bare NFe) into
 // documento. False with erro saying why for a file that cannot be read, is not well
-// formed XML, or is not an NFe of model 55 or 65 in the namespace of the tax authority
-// with a 44-digit key. The parser loads nothing from the network, reads no DTD and
+// formed XML, is not an NFe of model 55 or 65 in the namespace of the tax authority
+// with a 44-digit key, or has a number the printouts show outside its type of the layout
+// (ConfereValoresFiscais: "Valor fora do leiaute em vNF: 1e62"). The parser loads nothing from the network, reads no DTD and
 // expands no entity.
 bool LeDocumentoFiscal(const std::string& path, TDocumentoFiscal& documento, std::string& erro);

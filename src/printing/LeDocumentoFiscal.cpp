@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "printing/DocumentoFiscal.h"
+#include "printing/ValoresLeiaute.h"
 #include "printing/XmlNfe.h"
 
 namespace {
@@ -207,5 +208,5 @@ bool LeDocumentoFiscal(const std::string& path, TDocumentoFiscal& documento, std
   documento.Protocolo.Recebimento = TextoNFe(infProt, {"dhRecbto"});
   documento.Protocolo.Status = TextoNFe(infProt, {"cStat"});
   documento.Protocolo.Motivo = TextoNFe(infProt, {"xMotivo"});
-  return true;
+  return ConfereValoresFiscais(documento, erro);
 }
