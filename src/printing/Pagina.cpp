@@ -32,6 +32,11 @@ std::vector<std::string> Paragrafos(const std::string& texto) {
 
 }  // namespace
 
+TFalhaDesenho FimDePagina(cairo_t* contexto, int pagina) {
+  const cairo_status_t estado = cairo_status(contexto);
+  return estado == CAIRO_STATUS_SUCCESS ? TFalhaDesenho{} : TFalhaDesenho{pagina, estado};
+}
+
 TPagina::TPagina(cairo_t* contexto, double linha) : FContexto(contexto), FLinha(linha) {
   cairo_scale(FContexto, 1.0 / kMmPorPonto, 1.0 / kMmPorPonto);
 }

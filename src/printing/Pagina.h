@@ -2,12 +2,29 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "printing/QrCodeMatriz.h"
 
 enum class TAlinhamento { Esquerda, Centro, Direita };
+
+struct TDestroiContexto {
+  void operator()(cairo_t* contexto) const { cairo_destroy(contexto); }
+};
+using TContexto = std::unique_ptr<cairo_t, TDestroiContexto>;
+
+// What cut a printout's drawing short. Cairo keeps its first error (a text that is not
+// UTF-8, for one) and ignores every call after it, so what follows would be left out
+// without a word: each page's context is checked when the page ends.
+struct TFalhaDesenho {
+  int Pagina = 0;  // counted from 1 over every copy
+  cairo_status_t Estado = CAIRO_STATUS_SUCCESS;
+  explicit operator bool() const { return Estado != CAIRO_STATUS_SUCCESS; }
+};
+// The context's state at the end of the page (numbered from 1); no failure when it drew.
+TFalhaDesenho FimDePagina(cairo_t* contexto, int pagina);
 
 // The drawing primitives of the printouts on a cairo context, in millimetres from the
 // page's top left corner, with DejaVu Sans. Font sizes are in points. Borrowed context:

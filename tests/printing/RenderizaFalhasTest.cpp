@@ -199,3 +199,30 @@ TEST(RenderizaDocumentoFiscal, LargestValuesOfTheLayoutAreDrawnWhole) {
   EXPECT_NE(texto.find("Dinheiro 9.999.999.999.999,99"), std::string::npos) << texto;
   EXPECT_NE(texto.find("1.234.567.890.123,45"), std::string::npos) << texto;
 }
+
+// Cairo keeps its first error and ignores every later call: a text it refuses (here
+// Latin-1 bytes, as a setting saved in another encoding brings them) silently left the
+// rest of the page blank while the renderer answered true.
+TEST(RenderizaDocumentoFiscal, TextCairoRefusesGivesFalseWithCairosReason) {
+  struct Caso {
+    const char* Nome;
+    std::string TOpcoesDanfe::*Campo;
+  };
+  const Caso casos[] = {{"marca d'água", &TOpcoesDanfe::MarcaDagua},
+                        {"sistema", &TOpcoesDanfe::Sistema},
+                        {"texto dos tributos", &TOpcoesDanfe::TextoTributos}};
+  for (const char* documento : {"nfe-55.xml", "nfce-65.xml"}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(documento) + " " + caso.Nome);
+      TempFolder pasta;
+      TOpcoesDanfe opcoes;
+      opcoes.*caso.Campo = "C\xF3pia n\xBA 2";
+      const std::string pdf = pasta.Path() + "documento.pdf";
+      std::string erro;
+      EXPECT_FALSE(RenderizaDocumentoFiscal(DadosTeste(documento), pdf, opcoes, erro));
+      EXPECT_NE(erro.find(cairo_status_to_string(CAIRO_STATUS_INVALID_STRING)), std::string::npos) << erro;
+      EXPECT_NE(erro.find(pdf), std::string::npos) << erro;
+      EXPECT_EQ(FolderContent(pasta.Path()), std::vector<std::string>{});
+    }
+  }
+}
