@@ -184,6 +184,12 @@ TFalhaDesenho DesenhaDanfce(cairo_surface_t* pdf, const TDocumentoFiscal& docume
   {
     const TSuperficie medida(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
     const TContexto rascunho(cairo_create(medida.get()));
+    // The PDF's font options (no hinting of metrics), or each line would be measured a
+    // little wider or narrower than it is drawn and a long text would overrun the page.
+    cairo_font_options_t* fonte = cairo_font_options_create();
+    cairo_surface_get_font_options(pdf, fonte);
+    cairo_set_font_options(rascunho.get(), fonte);
+    cairo_font_options_destroy(fonte);
     const TPagina pagina(rascunho.get(), linha);
     altura = TDanfce(pagina, documento, opcoes, logo).Desenha();
     if (const TFalhaDesenho falha = FimDePagina(rascunho.get(), 1)) return falha;

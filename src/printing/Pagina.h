@@ -40,12 +40,13 @@ class TPagina {
   static double AlturaLinha(double pontos);
 
   double LarguraTexto(const std::string& texto, double pontos, bool negrito) const;
-  // One line whose top is at y inside [x, x + largura]; cut with "…" when too wide.
+  // One line whose top is at y inside [x, x + largura]; cut with "…" when too wide (in
+  // time linear in the text's length).
   void Texto(double x, double y, double largura, const std::string& texto, double pontos, bool negrito = false,
              TAlinhamento alinhamento = TAlinhamento::Esquerda) const;
   // The text broken at spaces (and inside words longer than the width) into lines that
   // fit largura; a line break or "|" (the product's line break mark in the XML's
-  // texts) starts a new line.
+  // texts) starts a new line. Linear in the text's length.
   std::vector<std::string> Quebra(const std::string& texto, double largura, double pontos, bool negrito = false) const;
   // The lines one under the other from y; returns the y under the last.
   double Paragrafo(double x, double y, double largura, const std::vector<std::string>& linhas, double pontos,
@@ -69,6 +70,8 @@ class TPagina {
 
  private:
   void Fonte(double pontos, bool negrito) const;
+  // The advance of texto's character at [inicio, fim) in the font last chosen.
+  double LarguraCaractere(const std::string& texto, std::size_t inicio, std::size_t fim) const;
 
   cairo_t* FContexto;
   double FLinha;
