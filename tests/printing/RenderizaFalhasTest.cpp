@@ -57,6 +57,9 @@ TEST(RenderizaDocumentoFiscal, WhatIsNotAnInvoiceGivesFalseAndNoFile) {
                                 "<xNome>&b;</xNome>"),
        "DOCTYPE"},
       {"ausente", "", "Não foi possível abrir o arquivo XML"},
+      // An invoice under a comment that makes the file one byte over the limit.
+      {"grande demais", Trocado(NFe(), "<nfeProc", "<!--" + std::string(1024 * 1024 + 1 - NFe().size() - 7, 'x') + "--><nfeProc"),
+       "Arquivo XML maior que 1024 KiB"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.Nome);
