@@ -31,9 +31,9 @@ std::string Junta(const std::vector<std::string>& partes) {
 
 }  // namespace
 
-void DesenhaDanfe(cairo_surface_t* pdf, const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes,
-                  cairo_surface_t* logo) {
-  TDanfe(documento, opcoes, logo).Desenha(pdf);
+TFalhaDesenho DesenhaDanfe(cairo_surface_t* pdf, const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes,
+                           cairo_surface_t* logo) {
+  return TDanfe(documento, opcoes, logo).Desenha(pdf);
 }
 
 double TDanfe::AlturaCabecalhoAdicionais() const { return kTitulo + FAlturaAdicionais; }
@@ -126,19 +126,19 @@ void TDanfe::DesenhaFolha(const TPagina& p, std::size_t indice) const {
   Rodape(p);
 }
 
-void TDanfe::Desenha(cairo_surface_t* pdf) {
+TFalhaDesenho TDanfe::Desenha(cairo_surface_t* pdf) {
   cairo_pdf_surface_set_size(pdf, kLarguraFolha * 72.0 / 25.4, kAlturaFolha * 72.0 / 25.4);
-  cairo_t* contexto = cairo_create(pdf);
-  {
-    const TPagina pagina(contexto, 0.5 * std::max(1, FOpcoes.EspessuraBorda));
-    Mede(pagina);
-    Folhas();
-    for (int copia = 0; copia < std::max(1, FOpcoes.Copias); ++copia) {
-      for (std::size_t folha = 0; folha < FFolhas.size(); ++folha) {
-        DesenhaFolha(pagina, folha);
-        cairo_show_page(contexto);
-      }
+  const TContexto contexto(cairo_create(pdf));
+  const TPagina pagina(contexto.get(), 0.5 * std::max(1, FOpcoes.EspessuraBorda));
+  Mede(pagina);
+  Folhas();
+  int numero = 0;
+  for (int copia = 0; copia < std::max(1, FOpcoes.Copias); ++copia) {
+    for (std::size_t folha = 0; folha < FFolhas.size(); ++folha) {
+      DesenhaFolha(pagina, folha);
+      cairo_show_page(contexto.get());
+      if (const TFalhaDesenho falha = FimDePagina(contexto.get(), ++numero)) return falha;
     }
   }
-  cairo_destroy(contexto);
+  return {};
 }

@@ -20,7 +20,7 @@ inline constexpr double kTitulo = 3.2;
 class TDanfe {
  public:
   TDanfe(const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes, cairo_surface_t* logo);
-  void Desenha(cairo_surface_t* pdf);
+  TFalhaDesenho Desenha(cairo_surface_t* pdf);
 
   static constexpr double kLarguraFolha = 210.0;
   static constexpr double kAlturaFolha = 297.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,17 @@ struct TDocumentoFiscal {
   TProtocoloFiscal Protocolo;        // protNFe/infProt; Numero empty when not authorised
 };
 
+// The largest invoice XML file read: the tax authority takes no message over 500 KB.
+inline constexpr std::size_t kTamanhoMaximoXmlFiscal = 1024 * 1024;
+
 // Reads the invoice XML at path (an nfeProc with its NFe and protNFe, or a bare NFe) into
-// documento. False with erro saying why for a file that cannot be read, is not well
-// formed XML, or is not an NFe of model 55 or 65 in the namespace of the tax authority
-// with a 44-digit key. The parser loads nothing from the network, reads no DTD and
+// documento. False with erro saying why for a file that cannot be read or is larger than
+// kTamanhoMaximoXmlFiscal, is not well
+// formed XML, is not an NFe of model 55 or 65 in the namespace of the tax authority
+// with a 44-digit key, or has a number the printouts show outside its type of the layout
+// (ConfereValoresFiscais: "Valor fora do leiaute em vNF: 1e62"). The parser loads nothing from the network, reads no DTD and
 // expands no entity.
 bool LeDocumentoFiscal(const std::string& path, TDocumentoFiscal& documento, std::string& erro);
+// The same for the XML's text; origem names it in erro.
+bool LeTextoDocumentoFiscal(const std::string& texto, const std::string& origem, TDocumentoFiscal& documento,
+                            std::string& erro);

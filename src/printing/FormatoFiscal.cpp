@@ -1,7 +1,10 @@
 #include "printing/FormatoFiscal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -24,13 +27,16 @@ std::string Mascara(const std::string& digitos, const char* mascara) {
 }  // namespace
 
 std::string FormataDecimal(const std::string& valor, int casas) {
+  casas = std::clamp(casas, 0, kCasasMaximas);
   double numero = 0.0;
   const char* inicio = valor.data();
   const char* fim = valor.data() + valor.size();
   if (inicio != fim && *inicio == '+') ++inicio;
   if (std::from_chars(inicio, fim, numero).ec != std::errc{} || !std::isfinite(numero)) numero = 0.0;
-  char buffer[64];
+  // Room for the largest double written out: its 309 digits, sign, point and decimals.
+  char buffer[std::numeric_limits<double>::max_exponent10 + 4 + kCasasMaximas];
   const auto escrito = std::to_chars(buffer, buffer + sizeof buffer, numero, std::chars_format::fixed, casas);
+  if (escrito.ec != std::errc{}) throw std::range_error("Valor não formatável: " + valor);
   std::string texto(buffer, escrito.ptr);
   const bool negativo = !texto.empty() && texto[0] == '-';
   if (negativo) texto.erase(0, 1);

@@ -4,7 +4,11 @@
 
 // The invoice's XML values as the printouts show them (Brazilian conventions).
 
-// "1234.5" → "1.234,50" with casas decimals (rounded); empty or not a number → zero.
+// The most decimals FormataDecimal writes (the layout's unit values have ten).
+inline constexpr int kCasasMaximas = 10;
+// "1234.5" → "1.234,50" with casas decimals (rounded; taken within 0..kCasasMaximas);
+// empty or not a number → zero. Every finite double is written whole, digit by digit;
+// std::range_error should the conversion ever fail, never a partial text.
 std::string FormataDecimal(const std::string& valor, int casas = 2);
 // A CNPJ (14 digits) as 00.000.000/0000-00, a CPF (11) as 000.000.000-00; any other
 // text as it stands.

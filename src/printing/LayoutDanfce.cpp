@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printing/FormatoFiscal.h"
+#include "printing/ImagemLogo.h"
 #include "printing/Pagina.h"
 #include "printing/QrCodeMatriz.h"
 
@@ -174,32 +175,38 @@ class TDanfce {
 
 }  // namespace
 
-void DesenhaDanfce(cairo_surface_t* pdf, const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes,
-                   cairo_surface_t* logo) {
+TFalhaDesenho DesenhaDanfce(cairo_surface_t* pdf, const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes,
+                            cairo_surface_t* logo) {
   const double linha = 0.5 * std::max(1, opcoes.EspessuraBorda);
   // Drawn once on a recording that keeps nothing, to learn the receipt's length, which
   // the page must have before anything is drawn on it.
-  cairo_surface_t* medida = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-  cairo_t* rascunho = cairo_create(medida);
   double altura = 0.0;
   {
-    const TPagina pagina(rascunho, linha);
+    const TSuperficie medida(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    const TContexto rascunho(cairo_create(medida.get()));
+    // The PDF's font options (no hinting of metrics), or each line would be measured a
+    // little wider or narrower than it is drawn and a long text would overrun the page.
+    cairo_font_options_t* fonte = cairo_font_options_create();
+    cairo_surface_get_font_options(pdf, fonte);
+    cairo_set_font_options(rascunho.get(), fonte);
+    cairo_font_options_destroy(fonte);
+    const TPagina pagina(rascunho.get(), linha);
     altura = TDanfce(pagina, documento, opcoes, logo).Desenha();
+    if (const TFalhaDesenho falha = FimDePagina(rascunho.get(), 1)) return falha;
   }
-  cairo_destroy(rascunho);
-  cairo_surface_destroy(medida);
 
-  cairo_t* contexto = cairo_create(pdf);
+  const TContexto contexto(cairo_create(pdf));
   for (int copia = 0; copia < std::max(1, opcoes.Copias); ++copia) {
     cairo_pdf_surface_set_size(pdf, kLarguraBobina * 72.0 / 25.4, altura * 72.0 / 25.4);
-    cairo_save(contexto);
+    cairo_save(contexto.get());
     {
-      const TPagina pagina(contexto, linha);
+      const TPagina pagina(contexto.get(), linha);
       pagina.MarcaDagua(opcoes.MarcaDagua, 0.0, 0.0, kLarguraBobina, altura);
       TDanfce(pagina, documento, opcoes, logo).Desenha();
     }
-    cairo_restore(contexto);
-    cairo_show_page(contexto);
+    cairo_restore(contexto.get());
+    cairo_show_page(contexto.get());
+    if (const TFalhaDesenho falha = FimDePagina(contexto.get(), copia + 1)) return falha;
   }
-  cairo_destroy(contexto);
+  return {};
 }

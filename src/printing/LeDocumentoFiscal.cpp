@@ -1,7 +1,8 @@
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "printing/DocumentoFiscal.h"
+#include "printing/ValoresLeiaute.h"
 #include "printing/XmlNfe.h"
 
 namespace {
@@ -140,13 +141,18 @@ bool LeArquivo(const std::string& path, std::string& texto, std::string& erro) {
     erro = "Não foi possível abrir o arquivo XML " + path;
     return false;
   }
-  std::ostringstream conteudo;
-  conteudo << arquivo.rdbuf();
+  // One byte over the limit is enough to know it is over.
+  texto.resize(kTamanhoMaximoXmlFiscal + 1);
+  arquivo.read(texto.data(), static_cast<std::streamsize>(texto.size()));
   if (arquivo.bad()) {
     erro = "Não foi possível ler o arquivo XML " + path;
     return false;
   }
-  texto = conteudo.str();
+  texto.resize(static_cast<std::size_t>(arquivo.gcount()));
+  if (texto.size() > kTamanhoMaximoXmlFiscal) {
+    erro = "Arquivo XML maior que " + std::to_string(kTamanhoMaximoXmlFiscal / 1024) + " KiB: " + path;
+    return false;
+  }
   return true;
 }
 
@@ -155,14 +161,19 @@ bool LeArquivo(const std::string& path, std::string& texto, std::string& erro) {
 bool LeDocumentoFiscal(const std::string& path, TDocumentoFiscal& documento, std::string& erro) {
   documento = TDocumentoFiscal{};
   std::string texto;
-  if (!LeArquivo(path, texto, erro)) return false;
+  return LeArquivo(path, texto, erro) && LeTextoDocumentoFiscal(texto, path, documento, erro);
+}
+
+bool LeTextoDocumentoFiscal(const std::string& texto, const std::string& origem, TDocumentoFiscal& documento,
+                            std::string& erro) {
+  documento = TDocumentoFiscal{};
   XmlNfe xml;
   if (!xml.Carrega(texto, erro)) return false;
 
   const xmlNode* raiz = xml.Raiz();
   const xmlNode* nfe = ElementoNFe(raiz, "nfeProc") ? FilhoNFe(raiz, "NFe") : raiz;
   if (!ElementoNFe(nfe, "NFe")) {
-    erro.assign("O XML não é de uma NF-e nem de uma NFC-e (").append(path).append(")");
+    erro.assign("O XML não é de uma NF-e nem de uma NFC-e (").append(origem).append(")");
     return false;
   }
   const xmlNode* infNFe = FilhoNFe(nfe, "infNFe");
@@ -207,5 +218,5 @@ bool LeDocumentoFiscal(const std::string& path, TDocumentoFiscal& documento, std
   documento.Protocolo.Recebimento = TextoNFe(infProt, {"dhRecbto"});
   documento.Protocolo.Status = TextoNFe(infProt, {"cStat"});
   documento.Protocolo.Motivo = TextoNFe(infProt, {"xMotivo"});
-  return true;
+  return ConfereValoresFiscais(documento, erro);
 }

@@ -8,14 +8,11 @@ namespace {
 constexpr double kMmPorPonto = 25.4 / 72.0;
 constexpr const char* kFonte = "DejaVu Sans";
 
-// The start of the UTF-8 character before position fim.
-std::size_t CaractereAnterior(const std::string& texto, std::size_t fim) {
-  std::size_t i = fim;
-  while (i > 0) {
-    --i;
-    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) break;
-  }
-  return i;
+// The end of the UTF-8 character that starts at inicio: the bytes that continue it.
+std::size_t FimDoCaractere(const std::string& texto, std::size_t inicio) {
+  std::size_t fim = inicio + 1;
+  while (fim < texto.size() && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) ++fim;
+  return fim;
 }
 
 std::vector<std::string> Paragrafos(const std::string& texto) {
@@ -31,6 +28,11 @@ std::vector<std::string> Paragrafos(const std::string& texto) {
 }
 
 }  // namespace
+
+TFalhaDesenho FimDePagina(cairo_t* contexto, int pagina) {
+  const cairo_status_t estado = cairo_status(contexto);
+  return estado == CAIRO_STATUS_SUCCESS ? TFalhaDesenho{} : TFalhaDesenho{pagina, estado};
+}
 
 TPagina::TPagina(cairo_t* contexto, double linha) : FContexto(contexto), FLinha(linha) {
   cairo_scale(FContexto, 1.0 / kMmPorPonto, 1.0 / kMmPorPonto);
@@ -51,19 +53,32 @@ double TPagina::LarguraTexto(const std::string& texto, double pontos, bool negri
   return medida.x_advance;
 }
 
+double TPagina::LarguraCaractere(const std::string& texto, std::size_t inicio, std::size_t fim) const {
+  cairo_text_extents_t medida;
+  cairo_text_extents(FContexto, texto.substr(inicio, fim - inicio).c_str(), &medida);
+  return medida.x_advance;
+}
+
 void TPagina::Texto(double x, double y, double largura, const std::string& texto, double pontos, bool negrito,
                     TAlinhamento alinhamento) const {
   if (texto.empty()) return;
   std::string linha = texto;
   double medida = LarguraTexto(linha, pontos, negrito);
   if (medida > largura) {
-    // Cut character by character from an estimate, so a long text costs few measures.
-    std::size_t fim = std::min(linha.size(), static_cast<std::size_t>(linha.size() * largura / medida) + 1);
-    do {
-      fim = CaractereAnterior(linha, fim);
-      linha = texto.substr(0, fim) + "…";
-      medida = LarguraTexto(linha, pontos, negrito);
-    } while (medida > largura && fim > 0);
+    // The longest start that fits with "…", its characters measured once each.
+    const std::string reticencias = "…";
+    const double larguraReticencias = LarguraCaractere(reticencias, 0, reticencias.size());
+    double acumulado = 0.0;
+    std::size_t fim = 0;
+    for (std::size_t i = 0; i < texto.size();) {
+      const std::size_t proximo = FimDoCaractere(texto, i);
+      const double comEste = acumulado + LarguraCaractere(texto, i, proximo);
+      if (comEste + larguraReticencias > largura) break;
+      acumulado = comEste;
+      fim = i = proximo;
+    }
+    linha = texto.substr(0, fim) + reticencias;
+    medida = LarguraTexto(linha, pontos, negrito);
   }
   double inicio = x;
   if (alinhamento == TAlinhamento::Centro) inicio = x + (largura - medida) / 2.0;
@@ -74,36 +89,56 @@ void TPagina::Texto(double x, double y, double largura, const std::string& texto
   cairo_show_text(FContexto, linha.c_str());
 }
 
+// One pass over the text, each character measured once: cairo's text places each glyph
+// at the advance of the one before, without kerning, so summing the characters' advances
+// in their order gives the width cairo_text_extents gives the whole.
 std::vector<std::string> TPagina::Quebra(const std::string& texto, double largura, double pontos, bool negrito) const {
+  Fonte(pontos, negrito);
+  const double espaco = LarguraCaractere(" ", 0, 1);
   std::vector<std::string> linhas;
   for (const std::string& paragrafo : Paragrafos(texto)) {
     std::string linha;
-    std::size_t i = 0;
+    double larguraLinha = 0.0;
     bool algum = false;
+    std::size_t i = 0;
     while (i < paragrafo.size()) {
       std::size_t fim = paragrafo.find(' ', i);
       if (fim == std::string::npos) fim = paragrafo.size();
-      std::string palavra = paragrafo.substr(i, fim - i);
+      const std::size_t inicio = i;
       i = fim + 1;
-      if (palavra.empty()) continue;
+      if (fim == inicio) continue;
       algum = true;
-      const std::string tentativa = linha.empty() ? palavra : linha + " " + palavra;
-      if (LarguraTexto(tentativa, pontos, negrito) <= largura) {
-        linha = tentativa;
-        continue;
-      }
-      if (!linha.empty()) linhas.push_back(linha);
-      // A word wider than the line is split where it stops fitting.
-      while (LarguraTexto(palavra, pontos, negrito) > largura && palavra.size() > 1) {
-        std::size_t corte = palavra.size();
-        while (corte > 0 && LarguraTexto(palavra.substr(0, corte), pontos, negrito) > largura) {
-          corte = CaractereAnterior(palavra, corte);
+      if (!linha.empty()) {
+        double tentativa = larguraLinha + espaco;
+        for (std::size_t c = inicio; c < fim && tentativa <= largura;) {
+          const std::size_t proximo = FimDoCaractere(paragrafo, c);
+          tentativa += LarguraCaractere(paragrafo, c, proximo);
+          c = proximo;
         }
-        if (corte == 0) break;
-        linhas.push_back(palavra.substr(0, corte));
-        palavra.erase(0, corte);
+        if (tentativa <= largura) {
+          linha.append(" ").append(paragrafo, inicio, fim - inicio);
+          larguraLinha = tentativa;
+          continue;
+        }
+        linhas.push_back(linha);
       }
-      linha = palavra;
+      // The word starts a line; one wider than the line is cut where it stops fitting
+      // (at least one character a line).
+      std::size_t inicioLinha = inicio;
+      double acumulado = 0.0;
+      for (std::size_t c = inicio; c < fim;) {
+        const std::size_t proximo = FimDoCaractere(paragrafo, c);
+        const double caractere = LarguraCaractere(paragrafo, c, proximo);
+        if (acumulado + caractere > largura && c > inicioLinha) {
+          linhas.push_back(paragrafo.substr(inicioLinha, c - inicioLinha));
+          inicioLinha = c;
+          acumulado = 0.0;
+        }
+        acumulado += caractere;
+        c = proximo;
+      }
+      linha = paragrafo.substr(inicioLinha, fim - inicioLinha);
+      larguraLinha = acumulado;
     }
     if (!linha.empty() || !algum) linhas.push_back(linha);
   }

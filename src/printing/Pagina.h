@@ -2,12 +2,29 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "printing/QrCodeMatriz.h"
 
 enum class TAlinhamento { Esquerda, Centro, Direita };
+
+struct TDestroiContexto {
+  void operator()(cairo_t* contexto) const { cairo_destroy(contexto); }
+};
+using TContexto = std::unique_ptr<cairo_t, TDestroiContexto>;
+
+// What cut a printout's drawing short. Cairo keeps its first error (a text that is not
+// UTF-8, for one) and ignores every call after it, so what follows would be left out
+// without a word: each page's context is checked when the page ends.
+struct TFalhaDesenho {
+  int Pagina = 0;  // counted from 1 over every copy
+  cairo_status_t Estado = CAIRO_STATUS_SUCCESS;
+  explicit operator bool() const { return Estado != CAIRO_STATUS_SUCCESS; }
+};
+// The context's state at the end of the page (numbered from 1); no failure when it drew.
+TFalhaDesenho FimDePagina(cairo_t* contexto, int pagina);
 
 // The drawing primitives of the printouts on a cairo context, in millimetres from the
 // page's top left corner, with DejaVu Sans. Font sizes are in points. Borrowed context:
@@ -23,12 +40,13 @@ class TPagina {
   static double AlturaLinha(double pontos);
 
   double LarguraTexto(const std::string& texto, double pontos, bool negrito) const;
-  // One line whose top is at y inside [x, x + largura]; cut with "…" when too wide.
+  // One line whose top is at y inside [x, x + largura]; cut with "…" when too wide (in
+  // time linear in the text's length).
   void Texto(double x, double y, double largura, const std::string& texto, double pontos, bool negrito = false,
              TAlinhamento alinhamento = TAlinhamento::Esquerda) const;
   // The text broken at spaces (and inside words longer than the width) into lines that
   // fit largura; a line break or "|" (the product's line break mark in the XML's
-  // texts) starts a new line.
+  // texts) starts a new line. Linear in the text's length.
   std::vector<std::string> Quebra(const std::string& texto, double largura, double pontos, bool negrito = false) const;
   // The lines one under the other from y; returns the y under the last.
   double Paragrafo(double x, double y, double largura, const std::vector<std::string>& linhas, double pontos,
@@ -52,6 +70,8 @@ class TPagina {
 
  private:
   void Fonte(double pontos, bool negrito) const;
+  // The advance of texto's character at [inicio, fim) in the font last chosen.
+  double LarguraCaractere(const std::string& texto, std::size_t inicio, std::size_t fim) const;
 
   cairo_t* FContexto;
   double FLinha;

@@ -3,6 +3,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <exception>
+#include <string>
+
 #include "common/AtomicFile.h"
 #include "printing/DocumentoFiscal.h"
 #include "printing/ImagemLogo.h"
@@ -29,6 +32,36 @@ cairo_status_t Escreve(void* destino, const unsigned char* dados, unsigned int t
     return CAIRO_STATUS_WRITE_ERROR;
   }
   return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the printout into saida's file and finishes it; false with motivo (cairo's own
+// words, or the write's failure) when a page lost its drawing or the PDF was not
+// written whole.
+bool DesenhaPdf(const TDocumentoFiscal& documento, const TOpcoesDanfe& opcoes, cairo_surface_t* logo, TSaida& saida,
+                std::string& motivo) {
+  const TSuperficie pdf(cairo_pdf_surface_create_for_stream(Escreve, &saida, 1.0, 1.0));
+  const std::string titulo = (documento.Modelo == 65 ? "DANFE NFC-e " : "DANFE ") + documento.Chave;
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_TITLE, titulo.c_str());
+  cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, opcoes.Sistema.c_str());
+  TFalhaDesenho falha;
+  try {
+    falha = documento.Modelo == 65 ? DesenhaDanfce(pdf.get(), documento, opcoes, logo)
+                                   : DesenhaDanfe(pdf.get(), documento, opcoes, logo);
+  } catch (const std::exception& e) {
+    motivo = e.what();
+    return false;
+  }
+  if (falha) {
+    motivo = "página " + std::to_string(falha.Pagina) + ": " + cairo_status_to_string(falha.Estado);
+    return false;
+  }
+  cairo_surface_finish(pdf.get());
+  const cairo_status_t estado = cairo_surface_status(pdf.get());
+  if (estado != CAIRO_STATUS_SUCCESS || !saida.Falha.empty()) {
+    motivo = saida.Falha.empty() ? std::string(cairo_status_to_string(estado)) : saida.Falha;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,21 +113,8 @@ bool RenderizaDocumentoFiscal(const std::string& xmlPath, const std::string& pdf
     log.Error(erro);
     return false;
   }
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(Escreve, &saida, 1.0, 1.0);
-  const std::string titulo = (documento.Modelo == 65 ? "DANFE NFC-e " : "DANFE ") + documento.Chave;
-  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, titulo.c_str());
-  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, opcoes.Sistema.c_str());
-  if (documento.Modelo == 65) {
-    DesenhaDanfce(pdf, documento, opcoes, logo.get());
-  } else {
-    DesenhaDanfe(pdf, documento, opcoes, logo.get());
-  }
-  cairo_surface_finish(pdf);
-  const cairo_status_t estado = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
-  if (estado != CAIRO_STATUS_SUCCESS || !saida.Falha.empty()) {
-    erro = "Não foi possível gerar o PDF " + pdfPath + " (" +
-           (saida.Falha.empty() ? std::string(cairo_status_to_string(estado)) : saida.Falha) + ")";
+  if (!DesenhaPdf(documento, opcoes, logo.get(), saida, erro)) {
+    erro = "Não foi possível gerar o PDF " + pdfPath + " (" + erro + ")";
     log.Error(erro);
     return false;
   }

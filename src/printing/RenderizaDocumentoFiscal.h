@@ -10,7 +10,9 @@
 //
 // True only when the whole PDF was written at pdfPath (published atomically, replacing
 // a file there; its folder must exist). False with erro saying why for an XML that
-// cannot be read or is not an invoice, and for a PDF that could not be written: no file
+// cannot be read or is not an invoice, for a page whose drawing cairo gave up (cairo's
+// reason and the page's number in erro, never a page drawn half-way) and for a PDF
+// that could not be written: no file
 // is then left at pdfPath (one already there stays as it was). A logo that is missing
 // or unreadable is left out with a log line; the rest is drawn. Logs under "DanfePdf".
 bool RenderizaDocumentoFiscal(const std::string& xmlPath, const std::string& pdfPath, const TOpcoesDanfe& opcoes,

@@ -49,3 +49,23 @@ TEST(Danfce, AnonymousConsumerAndHomologationAreSaid) {
   EXPECT_NE(texto.find("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), std::string::npos) << texto;
   EXPECT_EQ(PaginasPdf(pasta.Path() + "anonima.pdf"), 3);
 }
+
+// Cutting a word wider than the line was cubic in its length: a receipt with this one
+// took more than 20 minutes. And the receipt's length was measured with hinted font
+// metrics but drawn without them, so lines filled to the brim ran off its foot.
+TEST(Danfce, LongUnbrokenWordIsPrintedWholeOnFullLines) {
+  TempFolder pasta;
+  std::string palavra;
+  for (int i = 0; i < 1000; ++i) palavra += "ABCDEFGHIJ" + std::to_string(1000000000 + i);
+  ASSERT_EQ(palavra.size(), 20000u);
+  std::string xml = ReadFileText(DadosTeste("nfce-65.xml"));
+  const std::string obrigado = "Obrigado pela preferência!";
+  xml.replace(xml.find(obrigado), obrigado.size(), palavra);
+  WriteFileText(pasta.Path() + "palavra.xml", xml);
+  const std::string pdf = pasta.Path() + "palavra.pdf";
+  std::string erro;
+  ASSERT_TRUE(RenderizaDocumentoFiscal(pasta.Path() + "palavra.xml", pdf, TOpcoesDanfe{}, erro)) << erro;
+  const std::string texto = TextoPdf(pdf);
+  EXPECT_NE(SemEspacos(texto).find(palavra), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("…"), std::string::npos) << texto;
+}

@@ -134,3 +134,24 @@ TEST(Danfe, BareNFeWithoutItsProtocolIsDrawnToo) {
   EXPECT_NE(texto.find("Construções São João Ltda"), std::string::npos);
   EXPECT_EQ(texto.find("152260001234567"), std::string::npos);
 }
+
+// A field's value wider than its box ends in "…" where it stops fitting, whatever its
+// length: here a 20,000-character operation nature.
+TEST(Danfe, OverlongFieldValueIsCutWithAnEllipsis) {
+  TempFolder pasta;
+  std::string natureza;
+  while (natureza.size() < 20000) natureza += "Venda" + std::to_string(natureza.size());
+  std::string xml = ReadFileText(DadosTeste("nfe-55.xml"));
+  const std::string original = "Venda de mercadoria adquirida de terceiros";
+  xml.replace(xml.find(original), original.size(), natureza);
+  WriteFileText(pasta.Path() + "natureza.xml", xml);
+  const std::string texto = Renderiza(pasta.Path() + "natureza.xml", pasta.Path() + "natureza.pdf");
+  const std::size_t inicio = texto.find("Venda0Venda6");
+  ASSERT_NE(inicio, std::string::npos) << texto;
+  const std::size_t reticencias = texto.find("…", inicio);
+  ASSERT_NE(reticencias, std::string::npos) << texto;
+  const std::string cortada = texto.substr(inicio, reticencias - inicio);
+  EXPECT_EQ(natureza.rfind(cortada, 0), 0u) << cortada;
+  EXPECT_GT(cortada.size(), 40u) << cortada;
+  EXPECT_LT(cortada.size(), 200u) << cortada;
+}

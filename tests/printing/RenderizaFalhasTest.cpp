@@ -57,6 +57,9 @@ TEST(RenderizaDocumentoFiscal, WhatIsNotAnInvoiceGivesFalseAndNoFile) {
                                 "<xNome>&b;</xNome>"),
        "DOCTYPE"},
       {"ausente", "", "Não foi possível abrir o arquivo XML"},
+      // An invoice under a comment that makes the file one byte over the limit.
+      {"grande demais", Trocado(NFe(), "<nfeProc", "<!--" + std::string(1024 * 1024 + 1 - NFe().size() - 7, 'x') + "--><nfeProc"),
+       "Arquivo XML maior que 1024 KiB"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.Nome);
@@ -140,5 +143,89 @@ TEST(RenderizaDocumentoFiscal, LayoutNameOfAnotherModelOrUnknownFallsBackToTheMo
     const std::string log = ReadFileText(ArquivoLog(Now())).substr(marca);
     EXPECT_NE(log.find(std::string("-Layout = ") + caso.Usado + ";"), std::string::npos) << log;
     EXPECT_EQ(log.find("-Layout desconhecido") != std::string::npos, caso.Avisa) << log;
+  }
+}
+
+// Before, each of these was drawn and answered true: an amount of 1e62 printed stack
+// bytes, cairo stopped at them and the receipt lost everything from the amount to pay
+// down; the others printed a number the invoice does not hold.
+TEST(RenderizaDocumentoFiscal, ValueOutsideItsLayoutTypeIsRefusedNamingFieldAndValue) {
+  struct Caso {
+    const char* Documento;
+    std::string De, Para;
+    const char* Motivo;
+  };
+  const Caso casos[] = {
+      {"nfce-65.xml", "<vNF>60.00</vNF>", "<vNF>1e62</vNF>", "Valor fora do leiaute em vNF: 1e62"},
+      {"nfce-65.xml", "<vPag>20.00</vPag>", "<vPag>inf</vPag>", "Valor fora do leiaute em vPag (pagamento 2): inf"},
+      {"nfce-65.xml", "<vTroco>10.00</vTroco>", "<vTroco>-10.00</vTroco>", "Valor fora do leiaute em vTroco: -10.00"},
+      {"nfce-65.xml", "<qCom>2.0000</qCom>", "<qCom>NaN</qCom>", "Valor fora do leiaute em qCom (item 1): NaN"},
+      {"nfe-55.xml", "<vProd>455.00</vProd>", "<vProd>12345678901234.00</vProd>",
+       "Valor fora do leiaute em vProd (item 1): 12345678901234.00"},
+      {"nfe-55.xml", "<vNF>1234.56</vNF>", "<vNF>1234.567</vNF>", "Valor fora do leiaute em vNF: 1234.567"},
+      {"nfe-55.xml", "<vUnCom>389.9050</vUnCom>", "<vUnCom>389.90501234567</vUnCom>",
+       "Valor fora do leiaute em vUnCom (item 2): 389.90501234567"},
+      {"nfe-55.xml", "<pICMS>17.00</pICMS>", "<pICMS>1700.00</pICMS>", "Valor fora do leiaute em pICMS (item 1): 1700.00"},
+      {"nfe-55.xml", "<pesoB>85.250</pesoB>", "<pesoB>0x55</pesoB>", "Valor fora do leiaute em pesoB: 0x55"},
+      {"nfe-55.xml", "2027-01-03</dVenc><vDup>617.28", "2027-01-03</dVenc><vDup>+617.28",
+       "Valor fora do leiaute em vDup (duplicata 2): +617.28"},
+      {"nfe-55.xml", "<vLiq>1234.56</vLiq>", "<vLiq>1 234,56</vLiq>", "Valor fora do leiaute em vLiq (fatura): 1 234,56"},
+      {"nfe-55.xml", "<vTotTrib>310.40</vTotTrib>", "<vTotTrib>.5</vTotTrib>", "Valor fora do leiaute em vTotTrib: .5"},
+      // A long value is cut in the line.
+      {"nfe-55.xml", "<vICMS>209.92</vICMS>", "<vICMS>" + std::string(5000, '9') + "</vICMS>",
+       "Valor fora do leiaute em vICMS: 99999999999999999999999999999999…"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.Para);
+    TempFolder pasta;
+    const std::string xml = pasta.Path() + "documento.xml";
+    WriteFileText(xml, Trocado(ReadFileText(DadosTeste(caso.Documento)), caso.De, caso.Para));
+    std::string erro;
+    EXPECT_FALSE(RenderizaDocumentoFiscal(xml, pasta.Path() + "documento.pdf", TOpcoesDanfe{}, erro));
+    EXPECT_EQ(erro, caso.Motivo);
+    EXPECT_EQ(FolderContent(pasta.Path()), std::vector<std::string>{"documento.xml"});
+  }
+}
+
+TEST(RenderizaDocumentoFiscal, LargestValuesOfTheLayoutAreDrawnWhole) {
+  TempFolder pasta;
+  std::string xml = ReadFileText(DadosTeste("nfce-65.xml"));
+  xml = Trocado(xml, "<vNF>60.00</vNF>", "<vNF>9999999999999.99</vNF>");
+  xml = Trocado(xml, "<vPag>50.00</vPag>", "<vPag>0009999999999999.99</vPag>");
+  xml = Trocado(xml, "<vProd>37.80</vProd>", "<vProd>1234567890123.45</vProd>");
+  WriteFileText(pasta.Path() + "maiores.xml", xml);
+  const std::string pdf = pasta.Path() + "maiores.pdf";
+  std::string erro;
+  ASSERT_TRUE(RenderizaDocumentoFiscal(pasta.Path() + "maiores.xml", pdf, TOpcoesDanfe{}, erro)) << erro;
+  const std::string texto = TextoPdf(pdf);
+  EXPECT_NE(texto.find("Valor a Pagar R$ 9.999.999.999.999,99"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Dinheiro 9.999.999.999.999,99"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("1.234.567.890.123,45"), std::string::npos) << texto;
+}
+
+// Cairo keeps its first error and ignores every later call: a text it refuses (here
+// Latin-1 bytes, as a setting saved in another encoding brings them) silently left the
+// rest of the page blank while the renderer answered true.
+TEST(RenderizaDocumentoFiscal, TextCairoRefusesGivesFalseWithCairosReason) {
+  struct Caso {
+    const char* Nome;
+    std::string TOpcoesDanfe::*Campo;
+  };
+  const Caso casos[] = {{"marca d'água", &TOpcoesDanfe::MarcaDagua},
+                        {"sistema", &TOpcoesDanfe::Sistema},
+                        {"texto dos tributos", &TOpcoesDanfe::TextoTributos}};
+  for (const char* documento : {"nfe-55.xml", "nfce-65.xml"}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(documento) + " " + caso.Nome);
+      TempFolder pasta;
+      TOpcoesDanfe opcoes;
+      opcoes.*caso.Campo = "C\xF3pia n\xBA 2";
+      const std::string pdf = pasta.Path() + "documento.pdf";
+      std::string erro;
+      EXPECT_FALSE(RenderizaDocumentoFiscal(DadosTeste(documento), pdf, opcoes, erro));
+      EXPECT_NE(erro.find(cairo_status_to_string(CAIRO_STATUS_INVALID_STRING)), std::string::npos) << erro;
+      EXPECT_NE(erro.find(pdf), std::string::npos) << erro;
+      EXPECT_EQ(FolderContent(pasta.Path()), std::vector<std::string>{});
+    }
   }
 }
