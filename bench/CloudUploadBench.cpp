@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "StubProcess.h"
 #include "FirebirdDatabase.h"
 #include "InstallTree.h"
 #include "archive/ZipArchiveWriter.h"
@@ -177,32 +178,9 @@ int SendChild(const std::string& folder, const std::string& alvo, const std::str
 
 class Stub {
  public:
-  explicit Stub(const std::string& dir) : FDir(dir) {
-    fs::create_directories(dir);
-    const std::string portFile = dir + "port";
-    fs::remove(portFile);
-    const std::string script = StubScript();
-    FPid = fork();
-    if (FPid == 0) {
-      execl("/usr/bin/python3", "python3", script.c_str(), "--dir", dir.c_str(), "--port", "0", "--port-file",
-            portFile.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 200 && FPort == 0; ++i) {
-      std::ifstream in(portFile);
-      if (!(in >> FPort)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (FPort == 0) throw std::runtime_error("the stub did not start (" + script + ")");
-  }
-  ~Stub() {
-    kill(FPid, SIGTERM);
-    int status = 0;
-    waitpid(FPid, &status, 0);
-  }
-  Stub(const Stub&) = delete;
-  Stub& operator=(const Stub&) = delete;
+  explicit Stub(const std::string& dir) : FDir(dir), FServer(StubScript(), dir) {}
 
-  int Port() const { return FPort; }
+  int Port() const { return FServer.Port(); }
   std::string ChainFolder() const { return FDir + Cnpj + "/" + Chain + "/"; }
   // The size the stub received in its last request, -1 when it logged none.
   long long LastSize() const {
@@ -215,8 +193,7 @@ class Stub {
 
  private:
   std::string FDir;
-  pid_t FPid = -1;
-  int FPort = 0;
+  bench::StubProcess FServer;
 };
 
 // --- the day's log ---------------------------------------------------------------------
