@@ -9,22 +9,17 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "archive/ZipRecords.h"
 #include "common/UniqueFd.h"
 
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kLayoutEndSignature = 0x06054b50;
-constexpr std::uint32_t kEnd64Signature = 0x06064b50;
-constexpr std::uint32_t kLocator64Signature = 0x07064b50;
 constexpr std::size_t kLocalBytes = 30;
 constexpr std::size_t kCentralBytes = 46;
 constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kEnd64Bytes = 56;
 constexpr std::size_t kLocator64Bytes = 20;
 constexpr std::size_t kLayoutMaxComment = 0xFFFF;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
 // One line for every refusal, naming the archive.
 [[noreturn]] void LayoutRefused(const std::string& what, const std::string& path) {
@@ -88,7 +83,7 @@ CentralDirectory ReadEnd(const LayoutFile& file, const std::string& path) {
   bool found = false;
   while (at-- > 0) {
     const unsigned char* record = tail.data() + at;
-    if (U32(record) == kLayoutEndSignature && at + kEndBytes + U16(record + 20) == tailBytes) {
+    if (U32(record) == kEndSignature && at + kEndBytes + U16(record + 20) == tailBytes) {
       found = true;
       break;
     }
@@ -105,7 +100,7 @@ CentralDirectory ReadEnd(const LayoutFile& file, const std::string& path) {
     if (endOffset < kLocator64Bytes) LayoutRefused("Arquivo zip64 sem o localizador do registro final", path);
     unsigned char locator[kLocator64Bytes];
     file.Read(endOffset - kLocator64Bytes, locator, sizeof locator);
-    if (U32(locator) != kLocator64Signature) LayoutRefused("Arquivo zip64 sem o localizador do registro final", path);
+    if (U32(locator) != kZip64LocatorSignature) LayoutRefused("Arquivo zip64 sem o localizador do registro final", path);
     if (U32(locator + 4) != 0 || U32(locator + 16) != 1)
       LayoutRefused("Arquivo zip dividido em volumes não é aceito", path);
     const std::uint64_t end64Offset = U64(locator + 8);
@@ -113,7 +108,7 @@ CentralDirectory ReadEnd(const LayoutFile& file, const std::string& path) {
       LayoutRefused("Registro final zip64 fora do arquivo zip", path);
     unsigned char end64[kEnd64Bytes];
     file.Read(end64Offset, end64, sizeof end64);
-    if (U32(end64) != kEnd64Signature) LayoutRefused("Registro final zip64 ilegível no arquivo zip", path);
+    if (U32(end64) != kZip64EndSignature) LayoutRefused("Registro final zip64 ilegível no arquivo zip", path);
     if (U32(end64 + 16) != 0 || U32(end64 + 20) != 0 || U64(end64 + 24) != U64(end64 + 32))
       LayoutRefused("Arquivo zip dividido em volumes não é aceito", path);
     directory = {U64(end64 + 32), U64(end64 + 48), U64(end64 + 40), end64Offset};
@@ -134,7 +129,7 @@ void ApplyZip64Extra(const std::vector<unsigned char>& extra, bool needUncompres
     const std::uint16_t id = U16(&extra[at]);
     const std::size_t length = U16(&extra[at + 2]);
     if (at + 4 + length > extra.size()) break;
-    if (id == kZip64ExtraId) {
+    if (id == kZip64ExtraTag) {
       const unsigned char* field = &extra[at + 4];
       std::size_t left = length;
       auto next = [&]() {
@@ -173,7 +168,7 @@ std::vector<ZipLayoutEntry> ReadZipLayout(const std::string& path, std::uint64_t
     unsigned char record[kCentralBytes];
     if (directoryEnd - at < kCentralBytes) LayoutRefused("Diretório central do arquivo zip truncado", path);
     file.Read(at, record, sizeof record);
-    if (U32(record) != kCentralSignature) LayoutRefused("Entrada ilegível no diretório central do arquivo zip", path);
+    if (U32(record) != kCentralHeaderSignature) LayoutRefused("Entrada ilegível no diretório central do arquivo zip", path);
     const std::uint64_t nameBytes = U16(record + 28);
     const std::uint64_t extraBytes = U16(record + 30);
     const std::uint64_t commentBytes = U16(record + 32);
@@ -201,7 +196,7 @@ std::vector<ZipLayoutEntry> ReadZipLayout(const std::string& path, std::uint64_t
     if (entry.LocalHeaderOffset > directory.Offset || directory.Offset - entry.LocalHeaderOffset < kLocalBytes)
       LayoutRefused("Entrada fora dos limites do arquivo zip (entrada " + std::to_string(i + 1) + ")", path);
     file.Read(entry.LocalHeaderOffset, local, sizeof local);
-    if (U32(local) != kLocalSignature)
+    if (U32(local) != kLocalHeaderSignature)
       LayoutRefused("Cabeçalho local ilegível no arquivo zip (entrada " + std::to_string(i + 1) + ")", path);
     const std::uint64_t dataStart = entry.LocalHeaderOffset + kLocalBytes + U16(local + 26) + U16(local + 28);
     if (dataStart > directory.Offset || entry.CompressedBytes > directory.Offset - dataStart)

@@ -4,18 +4,11 @@
 
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-
 constexpr std::uint16_t kVersionDeflate = 20;  // 2.0: Deflate
 constexpr std::uint16_t kVersionZip64 = 45;    // 4.5: ZIP64 extensions
 constexpr std::uint16_t kMadeByUnix = 3 << 8;  // so readers take the mode from the external attributes
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kFlagUtf8Name = 1 << 11;
-constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint16_t kEntryCountMarker = 0xFFFF;
 
 // Archives hold dumps readable by their owner only, and extract the same way.

@@ -13,6 +13,14 @@
 // marker that sends a reader to the ZIP64 field.
 constexpr std::uint64_t kZip64Marker = 0xFFFFFFFF;
 
+// The records' signatures and the ZIP64 extra field's tag.
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint16_t kZip64ExtraTag = 0x0001;
+
 struct ZipEntryRecord {
   std::string Name;  // as stored: the bare file name
   std::uint16_t DosTime = 0;
