@@ -6,6 +6,7 @@
 #include <linux/close_range.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,7 +94,7 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
 // The child's side of Spawn, between fork and exec: async-signal-safe calls only, and on
 // any failure its errno goes down the report pipe. Never returns.
 [[noreturn]] void StartChild(const char* path, const char* folder, char* const argv[], char* const envp[],
-                             int outFd, int errFd, int reportFd, pid_t parent) {
+                             int outFd, int errFd, int reportFd, pid_t parent, int descriptorLimit) {
   auto fail = [reportFd]() {
     const int error = errno;
     [[maybe_unused]] const ssize_t n = ::write(reportFd, &error, sizeof error);
@@ -111,9 +112,16 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
   if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
       ::dup2(errFd, STDERR_FILENO) < 0)
     fail();
-  // Descriptors opened elsewhere without O_CLOEXEC (database sockets, log files) stay
-  // ours; the report pipe lives until the exec.
-  if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail();
+  // Descriptors opened elsewhere without O_CLOEXEC (database sockets, log files) or
+  // inherited from whoever started us (a service manager's socket, a parent's pipe) stay
+  // ours; the report pipe lives until the exec. Kernels before 5.11 refuse the flag, so
+  // there each descriptor is marked in turn.
+  if (::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = STDERR_FILENO + 1; fd < descriptorLimit; ++fd) {
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) fail();
+    }
+  }
   if (::chdir(folder) != 0) fail();
   sigset_t none;
   sigemptyset(&none);
@@ -131,13 +139,17 @@ int Spawn(const std::string& path, const std::string& folder, char* const argv[]
   if (!OpenPipe(report)) return errno;
   ::fcntl(report.Read.Get(), F_SETFL, 0);
   const pid_t parent = ::getpid();
+  rlimit descriptors{};
+  const int descriptorLimit = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < (1u << 20)
+                                  ? static_cast<int>(descriptors.rlim_cur)
+                                  : 1 << 20;
   // Blocked across the fork so that no handler of ours runs in the child.
   sigset_t all, old;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &old);
   pid = ::fork();
   if (pid == 0)
-    StartChild(path.c_str(), folder.c_str(), argv, envp, outFd, errFd, report.Write.Get(), parent);
+    StartChild(path.c_str(), folder.c_str(), argv, envp, outFd, errFd, report.Write.Get(), parent, descriptorLimit);
   const int forkError = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   report.Write.Reset();

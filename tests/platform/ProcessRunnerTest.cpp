@@ -169,6 +169,16 @@ TEST(ProcessRunnerTest, LeaksNoDescriptorsAndLeavesNoZombies) {
   close(stray);
 }
 
+// What the service inherited from whoever started it (a service manager's socket, a
+// parent's pipe) must not reach its children either: the test above, run again in a
+// process that inherits descriptors 7 and 9, still sees only 0, 1 and 2 in its child.
+TEST(ProcessRunnerTest, DescriptorsThisProcessInheritedReachNoChild) {
+  const std::string command = "exec 7</dev/null 9>/dev/null; exec /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=ProcessRunnerTest.LeaksNoDescriptorsAndLeavesNoZombies"
+                              " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST(ProcessRunnerTest, ReturnsWhenTheChildEndsThoughAGrandchildHoldsItsPipes) {
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult result = RunShell("sleep 30 & echo $$", true);
