@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/ZipExtract.h"
@@ -162,18 +163,75 @@ bool ExecutaInstalador(const LogScope& log, bool& FFinalizar) {
   return true;
 }
 
-// Up to four polite requests, one second apart, to whatever runs the file.
-void FechaExecutavel(const LogScope& log, const TArquivoGerenciado& gerenciado) {
+// Whether what runs the file is still up: a service by its unit in systemd (a copy run
+// by hand elsewhere is no concern of the swap, Linux keeps a running file's contents), a
+// desktop program by any process run from a file of that name.
+bool EmUso(const TArquivoGerenciado& gerenciado) {
+  return gerenciado.Servico.empty() ? ExecutavelEstaAberto(gerenciado.Nome) : ServiceIsActive(gerenciado.Servico);
+}
+
+// Up to four polite requests, one second apart, to whatever runs the file. True when a
+// service was asked to stop, so that it is started again after the swap.
+bool FechaExecutavel(const LogScope& log, const TArquivoGerenciado& gerenciado) {
   log.Verifica("Fechamento do arquivo à ser substituído");
-  for (int tentativa = 2; tentativa <= TentativasFechamento + 1 && ExecutavelEstaAberto(gerenciado.Nome);
-       ++tentativa) {
+  bool servicoParado = false;
+  for (int tentativa = 2; tentativa <= TentativasFechamento + 1 && EmUso(gerenciado); ++tentativa) {
     log.Value("Executável à ser substituído está aberto. Tentativa(s) de fechamento", tentativa);
-    if (gerenciado.Servico.empty())
+    if (gerenciado.Servico.empty()) {
       EncerraExecutavel(gerenciado.Nome);
-    else
+    } else {
       ServiceStop("", gerenciado.Servico);
+      servicoParado = true;
+    }
     Pausa();
   }
+  return servicoParado;
+}
+
+// A service stopped for the swap runs again whatever the swap's outcome: left stopped,
+// the backup service's own update would end the backups without a word. Started at
+// Inicia, or when the scope is left by an error raised on the way.
+class ServicoParaReinicio {
+ public:
+  ServicoParaReinicio(const LogScope& log, std::string servico) : FLog(log), FServico(std::move(servico)) {}
+  ~ServicoParaReinicio() {
+    try {
+      Inicia();
+    } catch (...) {  // already leaving on an error: that one is the one to report
+    }
+  }
+  ServicoParaReinicio(const ServicoParaReinicio&) = delete;
+  ServicoParaReinicio& operator=(const ServicoParaReinicio&) = delete;
+
+  void Inicia() {
+    if (FServico.empty()) return;
+    const std::string servico = std::exchange(FServico, {});
+    FLog.Executa("Início do serviço " + servico);
+    if (ServiceStart("", servico)) FLog.Line("-Serviço " + servico + " iniciado;");
+  }
+
+ private:
+  const LogScope& FLog;
+  std::string FServico;
+};
+
+// The fetched executable must be there and newer than the installed one before anything
+// that runs is closed. False after "-Não foi possível instalar: <arquivo> não encontrado;"
+// when it is missing; true with novo false, after its line, when it is not newer.
+bool ConfereArquivoBaixado(const LogScope& log, const std::string& instalado, const std::string& baixado, bool& novo) {
+  std::error_code ec;
+  if (!fs::is_regular_file(baixado, ec)) {
+    log.Line("-Não foi possível instalar: " + baixado + " não encontrado;");
+    log.Line("-Arquivo não instalado;");
+    return false;
+  }
+  novo = ComparaVersoes(VersaoExe(instalado, false), VersaoExe(baixado, false)) < 0;
+  if (!novo) {
+    log.Value("Versão arquivo baixado", VersaoExe(baixado, true));
+    log.Value("Versão arquivo execucao", VersaoExe(instalado, true));
+    log.Line("-Versão do arquivo \"exe\" baixado não é superior à instalada atualmente;");
+  }
+  return true;
 }
 
 }  // namespace
@@ -207,25 +265,37 @@ bool TDataArquivo::ComandoExecutaInstalacaoArquivo(const std::string& FArquivo, 
   }
 
   log.Value("Diretório de execução", PastaExec());
-  if (EmExecucao(*gerenciado)) return ExecutaInstalador(log, FFinalizar);
-
-  FechaExecutavel(log, *gerenciado);
-  log.Executa("Substituição do arquivo");
-  if (ExecutavelEstaAberto(gerenciado->Nome)) {
-    log.Line("-Não foi possível fechar o executável à ser substituído;");
-    return false;
-  }
   const std::string pasta = PastaExecTempDownload();
   const std::string instalado = CaminhoGerenciado(PastaExec(), gerenciado->Nome);
   const std::string baixado = CaminhoGerenciado(pasta, gerenciado->Nome);
+  // Checked before anything is closed: a missing or older file must not stop a program
+  // or a service for nothing.
+  bool novo = false;
+  if (!ConfereArquivoBaixado(log, instalado, baixado, novo)) return false;
+  if (!novo) {
+    log.Result("Sim");
+    return true;
+  }
+  if (EmExecucao(*gerenciado)) return ExecutaInstalador(log, FFinalizar);
+
+  ServicoParaReinicio reinicio(log, FechaExecutavel(log, *gerenciado) ? gerenciado->Servico : std::string());
+  log.Executa("Substituição do arquivo");
+  if (EmUso(*gerenciado)) {
+    log.Line("-Não foi possível fechar o executável à ser substituído;");
+    reinicio.Inicia();
+    return false;
+  }
   log.Value("Executável em execução", std::string("'").append(instalado).append("'"));
   log.Value("Executável baixado", std::string("'").append(baixado).append("'"));
   std::string destino, motivo;
-  if (!TrocaExecutavel(instalado, baixado, pasta + NomeBase(*gerenciado) + ".old", destino, motivo)) {
+  const bool trocado =
+      TrocaExecutavel(instalado, baixado, pasta + NomeBase(*gerenciado) + ".old", destino, motivo);
+  if (!trocado) {
     log.Line(std::string("-").append(motivo).append(";"));
     log.Line("-Arquivo não instalado;");
-    return false;
   }
+  reinicio.Inicia();
+  if (!trocado) return false;
   Remove(pasta + NomeBase(*gerenciado) + ".zip");
   // The installed version is recorded: the other computers' checks and sweeps compare
   // their files with it.

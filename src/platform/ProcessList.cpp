@@ -99,15 +99,38 @@ int EncerraExecutavel(const std::string& nome) {
   return signalled;
 }
 
+namespace {
+
+// systemctl's complaint without its trailing line break, or why it could not be run.
+std::string SystemctlReason(const ProcessResult& result) {
+  std::string reason = result.Started ? result.StdErrTail : result.Error;
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason;
+}
+
+}  // namespace
+
 void ServiceStop(const std::string& computador, const std::string& servico) {
   if (!IsLocalComputer(computador)) {
     AdicionaLog("-Não é possível parar o serviço " + servico + " no computador " + computador + ";");
     return;
   }
   const ProcessResult result = RunProcess({"systemctl", {"stop", servico}, {}, false});
-  if (!result.Succeeded()) {
-    std::string reason = result.Started ? result.StdErrTail : result.Error;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-    AdicionaLog("-Não foi possível parar o serviço " + servico + ": " + reason + ";");
+  if (!result.Succeeded())
+    AdicionaLog("-Não foi possível parar o serviço " + servico + ": " + SystemctlReason(result) + ";");
+}
+
+bool ServiceStart(const std::string& computador, const std::string& servico) {
+  if (!IsLocalComputer(computador)) {
+    AdicionaLog("-Não é possível iniciar o serviço " + servico + " no computador " + computador + ";");
+    return false;
   }
+  const ProcessResult result = RunProcess({"systemctl", {"start", servico}, {}, false});
+  if (result.Succeeded()) return true;
+  AdicionaLog("-Não foi possível iniciar o serviço " + servico + ": " + SystemctlReason(result) + ";");
+  return false;
+}
+
+bool ServiceIsActive(const std::string& servico) {
+  return RunProcess({"systemctl", {"is-active", "--quiet", servico}, {}, false}).Succeeded();
 }

@@ -19,3 +19,12 @@ int EncerraExecutavel(const std::string& nome);
 // nothing is reported back, failures are logged. Only this computer is served (computador
 // empty, its host name, "localhost" or "."); for another one a line is logged and nothing done.
 void ServiceStop(const std::string& computador, const std::string& servico);
+
+// Asks systemd to start the service ("systemctl start <servico>") and waits for the answer;
+// true when it was started, false after a logged line saying why not. Only this computer,
+// as ServiceStop.
+bool ServiceStart(const std::string& computador, const std::string& servico);
+
+// True when systemd reports the service's unit active ("systemctl is-active <servico>"
+// ends with 0) on this computer; false when it is not, or systemd cannot be asked.
+bool ServiceIsActive(const std::string& servico);
