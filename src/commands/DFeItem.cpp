@@ -1,30 +1,38 @@
 #include "commands/DFeItem.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "common/TextHelpers.h"
+#include "platform/XmlSeguro.h"
 
 namespace {
-
-constexpr int kOpcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 bool Nome(const xmlNode* no, const char* nome) {
   return no && no->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(no->name), nome) == 0;
 }
 
-// The first element of the name at or below the node.
+// The first element of the name among the node, its following siblings and everything
+// below them, depth first; a loop, not a recursion over the nesting.
 const xmlNode* Procura(const xmlNode* no, const char* nome) {
-  for (; no; no = no->next) {
+  if (!no) return nullptr;
+  const xmlNode* const acima = no->parent;
+  while (true) {
     if (Nome(no, nome)) return no;
-    if (const xmlNode* achado = Procura(no->children, nome)) return achado;
+    if (no->type == XML_ELEMENT_NODE && no->children) {
+      no = no->children;
+      continue;
+    }
+    while (!no->next) {
+      no = no->parent;
+      if (!no || no == acima) return nullptr;
+    }
+    no = no->next;
   }
-  return nullptr;
 }
 
 // The child element's trimmed text; empty when there is none.
@@ -145,16 +153,21 @@ TSchemaDFe SchemaDFeFromAtributo(const std::string& atributo) {
   return schOutro;
 }
 
-TItemDFe LeItemDFe(const TDocZip& documento) {
+TItemDFe LeItemDFe(TDocZip documento) {
   TItemDFe item;
-  item.NSU = documento.NSU;
+  item.NSU = std::move(documento.NSU);
   item.Schema = SchemaDFeFromAtributo(documento.Schema);
-  item.Xml = documento.Xml;
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(documento.Xml.data(), static_cast<int>(documento.Xml.size()), "docZip.xml", nullptr, kOpcoes),
-      xmlFreeDoc);
-  const xmlNode* raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!raiz) return item;
+  item.Xml = std::move(documento.Xml);
+  XmlDocumento doc;
+  const TXmlLeitura leitura = LeXmlSeguro(item.Xml, doc, TXmlLimites{});
+  if (leitura == TXmlLeitura::ComDtd || leitura == TXmlLeitura::Grande) {
+    // Neither registered nor kept: what it declares is never read.
+    item.Schema = schOutro;
+    item.Xml.clear();
+    return item;
+  }
+  if (leitura != TXmlLeitura::Lido) return item;
+  const xmlNode* raiz = xmlDocGetRootElement(doc.get());
   switch (item.Schema) {
     case schresNFe:
       LeResNFe(raiz, item.resDFe);

@@ -50,9 +50,12 @@ struct TItemDFe {
   TEventoDFe procEvento;    // procEventoNFe
 };
 
-// The item of a returned document, its fields read from its XML (parsed without network
-// and without expanding entities); fields the XML lacks stay empty.
-TItemDFe LeItemDFe(const TDocZip& documento);
+// The item of a returned document, its fields read from its XML (platform/XmlSeguro.h:
+// as UTF-8, without network); fields the XML lacks stay empty. An XML that declares a
+// DOCTYPE or has more than 32 attributes on an element is refused: its item is schOutro
+// with no XML, so it is neither registered nor stored. The document is taken (moved from
+// when the caller moves it), so its XML is not held twice.
+TItemDFe LeItemDFe(TDocZip documento);
 
 // The moment of a fiscal date-time ("2024-03-10T09:15:00-03:00", the offset ignored: the
 // wall time as the issuer wrote it); false when it is not one.

@@ -1,6 +1,7 @@
 // The daily DFe distribution: queries by last NSU until the service has nothing newer,
 // registering what each answer returns.
 #include <string>
+#include <utility>
 
 #include "commands/UnitOperacao.Apoio.h"
 #include "commands/UnitOperacao.Data.h"
@@ -90,7 +91,7 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta() {
     log.Value("NSU", nsu);
     log.Executa("Consulta da distribuição de DFe");
     pedido.NSU = nsu;
-    const TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
+    TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
     if (!resultado.Feita) {
       log.Line("-Não foi possível executar o procedimento de consulta de documento(s) destinado(s);");
       return false;
@@ -101,7 +102,7 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta() {
       LinhasRetorno(log, consultas, retorno);
       return true;
     }
-    retorno = resultado.Retorno;
+    retorno = std::move(resultado.Retorno);
 
     log.Verifica("Retorno da consulta");
     LinhasRetorno(log, consultas, retorno);
@@ -129,8 +130,12 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta() {
       return false;
     }
     log.Verifica("Documento(s) retornado(s) pela consulta");
+    // Each document's XML moves into its item: an answer's documents (up to 50 of up to
+    // 512 KiB) are held once.
     FItensDFe.clear();
-    for (const TDocZip& documento : retorno.Documentos) FItensDFe.push_back(LeItemDFe(documento));
+    FItensDFe.reserve(retorno.Documentos.size());
+    for (TDocZip& documento : retorno.Documentos) FItensDFe.push_back(LeItemDFe(std::move(documento)));
+    retorno.Documentos.clear();
     log.Value("Resultado", std::to_string(FItensDFe.size()) + " registro(s) encontrado(s)");
     for (int i = 0; i < static_cast<int>(FItensDFe.size()); ++i) {
       const TItemDFe& item = FItensDFe[static_cast<std::size_t>(i)];

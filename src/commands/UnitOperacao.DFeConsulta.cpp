@@ -1,6 +1,7 @@
 // The requests of the DFe distribution: the company's request for the configured
 // environment, the call with the issuer's certificate, and the single-query form.
 #include <string>
+#include <utility>
 
 #include "commands/CertificadoNFe.h"
 #include "commands/UnitOperacao.Apoio.h"
@@ -85,8 +86,8 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const st
              pedido.CNPJCPF, porChave ? TValue(FChave) : TValue(),
              porChave ? TValue() : TValue(static_cast<std::int64_t>(std::stoll(pedido.NSU)))});
   log.Executa("Consulta da distribuição de DFe");
-  const TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
-  const TRetDistDFeInt& r = resultado.Retorno;
+  TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
+  TRetDistDFeInt& r = resultado.Retorno;
   UpdateSQL(dados,
             "UPDATE DFE_CONSULTA SET RETORNO_COD = :COD, RETORNO_TXT = :TXT, RETORNO_ERRO = :ERRO WHERE "
             "ID_DFECONSULTA = :ID",
@@ -98,7 +99,8 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const st
   log.Value("FStatus", r.CStat);
   log.Value("FMotivo", r.XMotivo);
   FItensDFe.clear();
-  for (const TDocZip& documento : r.Documentos) FItensDFe.push_back(LeItemDFe(documento));
+  FItensDFe.reserve(r.Documentos.size());
+  for (TDocZip& documento : r.Documentos) FItensDFe.push_back(LeItemDFe(std::move(documento)));
   if (r.CStat.substr(0, 3) == "138") {
     for (const TItemDFe& item : FItensDFe) {
       if (item.Schema != schprocNFe) continue;

@@ -1,24 +1,13 @@
 #include "commands/XmlDocumento.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <memory>
-
-namespace {
-
-// NONET: no network. Without NOENT and DTDLOAD entities are neither substituted nor
-// fetched, and no external subset is read. Errors go to no stream.
-constexpr int kOpcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-}  // namespace
+#include "platform/XmlSeguro.h"
 
 bool XmlNormalizado(const std::string& texto, std::string& saida) {
   saida.clear();
-  if (texto.empty()) return false;
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> documento(
-      xmlReadMemory(texto.data(), static_cast<int>(texto.size()), "temp.xml", nullptr, kOpcoes), xmlFreeDoc);
-  if (!documento || !xmlDocGetRootElement(documento.get())) return false;
+  XmlDocumento documento;
+  if (LeXmlSeguro(texto, documento) != TXmlLeitura::Lido) return false;
   xmlChar* memoria = nullptr;
   int tamanho = 0;
   xmlDocDumpMemory(documento.get(), &memoria, &tamanho);

@@ -2,10 +2,11 @@
 
 #include <string>
 
-// Fiscal XML read with libxml2 without ever leaving the text: no network, no external
-// DTD, no external entities loaded and no entities expanded (a reference stays a
-// reference), so a document can neither read a local file nor reach a server.
+// Fiscal XML read with libxml2 without ever leaving the text (platform/XmlSeguro.h): no
+// network, and no document type declaration, so no entity is declared, loaded or
+// expanded and a document can neither read a local file, reach a server nor grow.
 //
 // The text of the document, re-serialized by libxml2 (declaration and encoding as the
-// document states them); false when the text is not well-formed XML.
+// document states them); false when the text is not well-formed XML or declares a
+// DOCTYPE.
 bool XmlNormalizado(const std::string& texto, std::string& saida);

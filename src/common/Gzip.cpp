@@ -2,8 +2,12 @@
 
 #include <zlib.h>
 
+#include <limits>
+
 bool Gunzip(std::string_view gzip, std::string& content, std::size_t limit) {
   content.clear();
+  // zlib counts its input in an unsigned int.
+  if (gzip.size() > std::numeric_limits<uInt>::max()) return false;
   z_stream z{};
   // 16 + 15: a gzip wrapper around a window of up to 32 KiB.
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
@@ -28,6 +32,8 @@ bool Gunzip(std::string_view gzip, std::string& content, std::size_t limit) {
       break;
     }
   }
+  // The first member ends the stream; whatever follows it is refused.
+  if (result == Z_STREAM_END && z.avail_in != 0) result = Z_DATA_ERROR;
   inflateEnd(&z);
   if (result != Z_STREAM_END) content.clear();
   return result == Z_STREAM_END;

@@ -1,6 +1,5 @@
 #include "platform/DFeDistribuicao.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -11,18 +10,31 @@
 #include "common/ChaveAcesso.h"
 #include "common/Gzip.h"
 #include "common/TextHelpers.h"
+#include "platform/XmlSeguro.h"
 
 namespace {
 
 const char* const kNsSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 const char* const kNsWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe";
 const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-// A distributed document is some tens of KiB; this bounds a hostile one.
-constexpr std::size_t kDocumentoMaximo = 32u * 1024 * 1024;
-// NONET: no network; without NOENT and DTDLOAD no entity is expanded nor any DTD read.
-constexpr int kOpcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// The Base64 text of a docZip: the gzip of kDFeDocZipMaximo bytes is at most a little
+// more than those bytes (stored blocks), its Base64 4/3 of that; twice leaves room for a
+// header's name and comment. A longer text is refused before it is decoded.
+constexpr std::size_t kDocZipBase64Maximo = 2 * kDFeDocZipMaximo;
 
-using Documento = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+TXmlLimites LimitesResposta() {
+  TXmlLimites limites;
+  limites.Marcacoes = kDFeMarcacoesResposta;
+  return limites;
+}
+
+// "docZip do NSU <nsu> <o que houve>", the NSU cut short should a hostile one be long.
+std::string ErroDocZip(const std::string& nsu, const std::string& motivo) {
+  return std::string("docZip do NSU ")
+      .append(nsu.size() > 20 ? nsu.substr(0, 20) + "..." : nsu)
+      .append(" ")
+      .append(motivo);
+}
 
 const xmlChar* X(const char* texto) { return reinterpret_cast<const xmlChar*>(texto); }
 
@@ -40,13 +52,23 @@ bool NoEspaco(const xmlNode* no, const char* espaco) {
   return no->ns && no->ns->href && std::strcmp(reinterpret_cast<const char*>(no->ns->href), espaco) == 0;
 }
 
-// The first element of that name and namespace at or below the node, depth first.
+// The first element of that name and namespace among the node, its following siblings
+// and everything below them, depth first; a loop, not a recursion over the nesting.
 const xmlNode* Procura(const xmlNode* no, const char* nome, const char* espaco) {
-  for (; no; no = no->next) {
+  if (!no) return nullptr;
+  const xmlNode* const acima = no->parent;
+  while (true) {
     if (Nome(no, nome) && NoEspaco(no, espaco)) return no;
-    if (const xmlNode* achado = Procura(no->children, nome, espaco)) return achado;
+    if (no->type == XML_ELEMENT_NODE && no->children) {
+      no = no->children;
+      continue;
+    }
+    while (!no->next) {
+      no = no->parent;
+      if (!no || no == acima) return nullptr;
+    }
+    no = no->next;
   }
-  return nullptr;
 }
 
 const xmlNode* Filho(const xmlNode* pai, const char* nome) {
@@ -61,6 +83,15 @@ std::string Texto(const xmlNode* no) {
   std::string texto = conteudo ? reinterpret_cast<const char*>(conteudo) : "";
   xmlFree(conteudo);
   return texto;
+}
+
+// The length of the node's text children, without copying them.
+std::size_t TamanhoTexto(const xmlNode* no) {
+  std::size_t tamanho = 0;
+  for (const xmlNode* filho = no->children; filho; filho = filho->next)
+    if ((filho->type == XML_TEXT_NODE || filho->type == XML_CDATA_SECTION_NODE) && filho->content)
+      tamanho += std::strlen(reinterpret_cast<const char*>(filho->content));
+  return tamanho;
 }
 
 std::string Atributo(const xmlNode* no, const char* nome) {
@@ -98,7 +129,7 @@ std::string ContentTypeDistDFeInt() {
 }
 
 std::string EnvelopeDistDFeInt(const TDistDFeIntPedido& pedido) {
-  Documento doc(xmlNewDoc(X("1.0")), xmlFreeDoc);
+  XmlDocumento doc(xmlNewDoc(X("1.0")));
   xmlNode* envelope = xmlNewDocNode(doc.get(), nullptr, X("Envelope"), nullptr);
   xmlDocSetRootElement(doc.get(), envelope);
   xmlNs* soap = xmlNewNs(envelope, X(kNsSoap12), X("soap12"));
@@ -140,13 +171,31 @@ bool LeRetDistDFeInt(const std::string& soap, TRetDistDFeInt& retorno, std::stri
     erro = "resposta vazia";
     return false;
   }
-  Documento doc(xmlReadMemory(soap.data(), static_cast<int>(soap.size()), "retDistDFeInt.xml", nullptr, kOpcoes),
-                xmlFreeDoc);
-  const xmlNode* raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!raiz) {
-    erro = "resposta não é XML";
+  if (soap.size() > kDFeRespostaMaxima) {
+    erro = std::string("resposta com mais de ")
+               .append(std::to_string(kDFeRespostaMaxima / (1024 * 1024)))
+               .append(" MiB recusada");
     return false;
   }
+  XmlDocumento doc;
+  switch (LeXmlSeguro(soap, doc, LimitesResposta())) {
+    case TXmlLeitura::Lido:
+      break;
+    case TXmlLeitura::ComDtd:
+      erro = "resposta com declaração DTD ou de entidade recusada";
+      return false;
+    case TXmlLeitura::Grande:
+      erro = std::string("resposta com mais de ")
+                 .append(std::to_string(kDFeMarcacoesResposta))
+                 .append(" marcações ou de ")
+                 .append(std::to_string(TXmlLimites{}.AtributosPorElemento))
+                 .append(" atributos num elemento recusada");
+      return false;
+    case TXmlLeitura::MalFormado:
+      erro = "resposta não é XML";
+      return false;
+  }
+  const xmlNode* raiz = xmlDocGetRootElement(doc.get());
   if (const xmlNode* falha = Procura(raiz, "Fault", kNsSoap12)) {
     const xmlNode* razao = Procura(falha->children, "Text", kNsSoap12);
     erro = std::string("SOAP Fault: ").append(Trim(Texto(razao ? razao : falha)));
@@ -157,25 +206,55 @@ bool LeRetDistDFeInt(const std::string& soap, TRetDistDFeInt& retorno, std::stri
     erro = "resposta sem retDistDFeInt";
     return false;
   }
-  retorno.TpAmb = Trim(Texto(Filho(ret, "tpAmb")));
-  retorno.CStat = Trim(Texto(Filho(ret, "cStat")));
-  retorno.XMotivo = Trim(Texto(Filho(ret, "xMotivo")));
-  retorno.DhResp = Trim(Texto(Filho(ret, "dhResp")));
-  retorno.UltNSU = Trim(Texto(Filho(ret, "ultNSU")));
-  retorno.MaxNSU = Trim(Texto(Filho(ret, "maxNSU")));
-  if (const xmlNode* lote = Filho(ret, "loteDistDFeInt")) {
-    for (const xmlNode* no = lote->children; no; no = no->next) {
-      if (!Nome(no, "docZip")) continue;
-      TDocZip documento;
-      documento.NSU = Atributo(no, "NSU");
-      documento.Schema = Atributo(no, "schema");
-      std::string gzip;
-      if (!Base64Decode(Texto(no), gzip) || !Gunzip(gzip, documento.Xml, kDocumentoMaximo)) {
-        erro = std::string("docZip do NSU ").append(documento.NSU).append(" não pôde ser descompactado");
-        return false;
-      }
-      retorno.Documentos.push_back(std::move(documento));
+  const xmlNode* lote = Filho(ret, "loteDistDFeInt");
+  // Counted before any is decoded: an answer with too many is refused whole.
+  std::size_t documentos = 0;
+  for (const xmlNode* no = lote ? lote->children : nullptr; no; no = no->next) {
+    if (!Nome(no, "docZip")) continue;
+    if (++documentos > kDFeDocumentosPorResposta) {
+      erro = std::string("resposta com mais de ")
+                 .append(std::to_string(kDFeDocumentosPorResposta))
+                 .append(" documentos recusada");
+      return false;
     }
   }
+  TRetDistDFeInt lido;
+  lido.TpAmb = Trim(Texto(Filho(ret, "tpAmb")));
+  lido.CStat = Trim(Texto(Filho(ret, "cStat")));
+  lido.XMotivo = Trim(Texto(Filho(ret, "xMotivo")));
+  lido.DhResp = Trim(Texto(Filho(ret, "dhResp")));
+  lido.UltNSU = Trim(Texto(Filho(ret, "ultNSU")));
+  lido.MaxNSU = Trim(Texto(Filho(ret, "maxNSU")));
+  lido.Documentos.reserve(documentos);
+  for (const xmlNode* no = lote ? lote->children : nullptr; no; no = no->next) {
+    if (!Nome(no, "docZip")) continue;
+    TDocZip documento;
+    documento.NSU = Atributo(no, "NSU");
+    documento.Schema = Atributo(no, "schema");
+    std::string gzip;
+    if (TamanhoTexto(no) > kDocZipBase64Maximo || !Base64Decode(Texto(no), gzip) ||
+        !Gunzip(gzip, documento.Xml, kDFeDocZipMaximo)) {
+      erro = ErroDocZip(documento.NSU, std::string("não pôde ser descompactado (Base64 de um só gzip de até ")
+                                           .append(std::to_string(kDFeDocZipMaximo / 1024))
+                                           .append(" KiB)"));
+      return false;
+    }
+    // What its item's reader would refuse refuses the page (commands/DFeItem.h).
+    switch (VerificaXmlSeguro(documento.Xml, TXmlLimites{})) {
+      case TXmlLeitura::ComDtd:
+        erro = ErroDocZip(documento.NSU, "com declaração DTD ou de entidade recusado");
+        return false;
+      case TXmlLeitura::Grande:
+        erro = ErroDocZip(documento.NSU, std::string("com mais de ")
+                                             .append(std::to_string(TXmlLimites{}.AtributosPorElemento))
+                                             .append(" atributos num elemento recusado"));
+        return false;
+      case TXmlLeitura::Lido:
+      case TXmlLeitura::MalFormado:
+        break;
+    }
+    lido.Documentos.push_back(std::move(documento));
+  }
+  retorno = std::move(lido);
   return true;
 }

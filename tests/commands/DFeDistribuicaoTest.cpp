@@ -179,6 +179,55 @@ TEST_F(DFeDistribuicaoTest, TheLoopStopsAtEveryAnswerThatBringsNothingFurther) {
   EXPECT_EQ(*(erro + 1), "-Consulta = 1;");
 }
 
+// A hostile page is refused whole: the reason in the log, nothing registered, and the NSU
+// where it was, so the next run asks for the page again.
+TEST_F(DFeDistribuicaoTest, AHostilePageIsRefusedWholeWithItsReasonLoggedAndTheNsuKept) {
+  struct Caso {
+    std::string Nome;
+    std::function<void()> Prepara;
+    std::string Erro;
+  };
+  std::vector<DFeStub::Documento> cinquentaEUm;
+  for (int i = 1; i <= 51; ++i)
+    cinquentaEUm.push_back({100 + i, "resNFe_v1.01.xsd", dfe::Resumo(dfe::Chave("0000" + std::to_string(10000 + i)))});
+  std::string resumo = dfe::Resumo(dfe::Chave());
+  const std::string nome = "Fornecedor Ipê Ltda";
+  resumo.replace(resumo.find(nome), nome.size(), dfe::Referencias(1000));
+  const std::vector<Caso> casos = {
+      {"51 documents", [&] { Stub.Documentos(cinquentaEUm, 51); }, "resposta com mais de 50 documentos recusada"},
+      {"a document with an entity bomb",
+       [&] {
+         Stub.Documentos({{41, "resEvento_v1.01.xsd", dfe::ResumoEvento(dfe::Chave())},
+                          {42, "resNFe_v1.01.xsd", dfe::DtdEntidade("resNFe", 10000) + resumo}},
+                         50);
+       },
+       "docZip do NSU 000000000000042 com declaração DTD ou de entidade recusado"},
+      {"an answer with an entity bomb",
+       [&] { Stub.Resposta(dfe::Resposta("", dfe::DtdEntidade("soap:Envelope", 100000), dfe::Referencias(10000))); },
+       "resposta com declaração DTD ou de entidade recusada"},
+  };
+  for (const Caso& caso : casos) {
+    Dados.Run("DELETE FROM DFE_CONSULTA; UPDATE SYSTEM_CONFIG_NFCOMPRA SET ULTIMO_NSU = '40';");
+    Mark();
+    caso.Prepara();
+    // As written, a request that fails ends the run as done.
+    EXPECT_TRUE(Operacao.ComandoDFeDistribuicaoConsulta()) << caso.Nome;
+    const std::vector<std::string> linhas = Linhas("ComandoDFeDistribuicaoConsulta");
+    const std::string linha = "-EDistribuicaoDFe: HTTP 200 OK: " + caso.Erro + ";";
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), linha), linhas.end()) << caso.Nome << "\n" << Log();
+    EXPECT_EQ(UltimoNSU(), "40") << caso.Nome;
+    EXPECT_TRUE(Consultas().empty()) << caso.Nome;
+    EXPECT_EQ(Dados.Query("SELECT COUNT(*) FROM NFCOMPRA_MANIFESTO").at(0).at(0), "0") << caso.Nome;
+    EXPECT_EQ(Dados.Query("SELECT COUNT(*) FROM NFCOMPRA_MANIFESTO_EVENTO").at(0).at(0), "0") << caso.Nome;
+  }
+  EXPECT_EQ(Stub.Requests().back().UltNSU, "000000000000040");
+
+  // The single query records the reason with its row.
+  EXPECT_FALSE(Operacao.ComandoDFeDistribuicaoConsulta(tdidfeConsultaNSU, "", "9"));
+  EXPECT_EQ(Dados.Query("SELECT RETORNO_COD, RETORNO_ERRO FROM DFE_CONSULTA"),
+            (Rows{{"", "HTTP 200 OK: resposta com declaração DTD ou de entidade recusada"}}));
+}
+
 TEST_F(DFeDistribuicaoTest, TheDailyRestartIsTheOperatorsChoiceAndAStoredNsuOutOfFormIsNotSent) {
   Stub.Documentos({}, 50, 0);
   Parametro("DFeUltimoNSUzeradoDia", "1");

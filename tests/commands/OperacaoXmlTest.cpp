@@ -153,9 +153,9 @@ TEST_F(OperacaoXmlTest, StringToXMLWritesOnlyWellFormedXmlAndReadsNothingOutside
   WriteFileText(segredo, "SEGREDO-DO-SERVIDOR");
   const std::string xxe = "<?xml version=\"1.0\"?>\n<!DOCTYPE nfe [<!ENTITY xxe SYSTEM \"file://" + segredo +
                           "\">]>\n<nfe><xNome>&xxe;</xNome></nfe>\n";
-  // The reference stays a reference.
-  ASSERT_EQ(Operacao.StringToXML(xxe), temp);
-  EXPECT_NE(ReadFileText(temp).find("<xNome>&xxe;</xNome>"), std::string::npos);
+  // A document type declaration is refused: nothing it declares is read or written.
+  EXPECT_EQ(Operacao.StringToXML(xxe), "");
+  EXPECT_EQ(ReadFileText(temp).find("xxe"), std::string::npos);
   EXPECT_EQ(ReadFileText(temp).find("SEGREDO"), std::string::npos);
   EXPECT_EQ(Log().find("SEGREDO"), std::string::npos);
 }

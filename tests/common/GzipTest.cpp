@@ -22,7 +22,7 @@ std::string Gzip(const std::string& text) {
   return out;
 }
 
-TEST(GzipTest, TheContentComesBackAndCutShortForeignOrOversizedDataIsRefused) {
+TEST(GzipTest, TheContentComesBackAndCutShortForeignOversizedOrTrailedDataIsRefused) {
   const std::string text = std::string(100000, 'a') + "<resNFe>fim</resNFe>";
   const std::string gzip = Gzip(text);
   std::string content;
@@ -39,6 +39,12 @@ TEST(GzipTest, TheContentComesBackAndCutShortForeignOrOversizedDataIsRefused) {
       {"not gzip", text, text.size()},
       {"bigger than the limit", gzip, text.size() - 1},
       {"empty", "", text.size()},
+      // One member is all a document is: what follows it would be read by one reader and
+      // not by another, so it is refused, however much room the limit leaves.
+      {"a second member", gzip + Gzip("<resNFe>outro</resNFe>"), 2 * text.size()},
+      {"the same member twice", gzip + gzip, 2 * text.size()},
+      {"trailing bytes", gzip + "lixo", 2 * text.size()},
+      {"a trailing zero byte", gzip + std::string(1, '\0'), 2 * text.size()},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Gunzip(c.Data, content, c.Limit)) << c.Name;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <zlib.h>
+
+#include <cstddef>
 #include <string>
+
+#include "common/Base64.h"
 
 // The documents the distribution service returns, in the standard's layouts, for a key
 // of a supplier (CNPJ 11222333000181) addressed to the demo shop.
@@ -47,6 +52,63 @@ inline std::string ProcessoEvento(const std::string& chave, const std::string& i
          "\"><tpAmb>2</tpAmb><cStat>135</cStat><chNFe>" + chave + "</chNFe><tpEvento>210210</tpEvento>"
          "<nSeqEvento>1</nSeqEvento><dhRegEvento>2024-03-12T08:00:00-03:00</dhRegEvento><nProt>135240000000099"
          "</nProt></infEvento></retEvento></procEventoNFe>";
+}
+
+// The gzip file of the text (one member), made with zlib's own writer.
+inline std::string Gzip(const std::string& texto) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string saida(deflateBound(&z, texto.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.data()));
+  z.avail_in = static_cast<uInt>(texto.size());
+  z.next_out = reinterpret_cast<Bytef*>(saida.data());
+  z.avail_out = static_cast<uInt>(saida.size());
+  deflate(&z, Z_FINISH);
+  saida.resize(z.total_out);
+  deflateEnd(&z);
+  return saida;
+}
+
+// A docZip element of the answer with its content as given (Base64 text).
+inline std::string DocZipTexto(int nsu, const std::string& schema, const std::string& base64) {
+  std::string numero = std::to_string(nsu);
+  numero.insert(0, 15 - numero.size(), '0');
+  return "<docZip NSU=\"" + numero + "\" schema=\"" + schema + "\">" + base64 + "</docZip>";
+}
+
+// A docZip element of the answer carrying the document as the service sends it.
+inline std::string DocZip(int nsu, const std::string& schema, const std::string& xml) {
+  return DocZipTexto(nsu, schema, Base64Encode(Gzip(xml)));
+}
+
+// The service's SOAP answer (138) with the docZip elements given; prologo goes before the
+// envelope and motivo is xMotivo's content, both as given.
+inline std::string Resposta(const std::string& docZips, const std::string& prologo = "",
+                            const std::string& motivo = "Documento(s) localizado(s)") {
+  return prologo +
+         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+         "<nfeDistDFeInteresseResponse xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe\">"
+         "<nfeDistDFeInteresseResult><retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">"
+         "<tpAmb>2</tpAmb><verAplic>teste</verAplic><cStat>138</cStat><xMotivo>" +
+         motivo +
+         "</xMotivo><dhResp>2024-03-12T08:00:00-03:00</dhResp><ultNSU>000000000000051</ultNSU>"
+         "<maxNSU>000000000000051</maxNSU>" +
+         (docZips.empty() ? std::string() : "<loteDistDFeInt>" + docZips + "</loteDistDFeInt>") +
+         "</retDistDFeInt></nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse></soap:Body></soap:Envelope>";
+}
+
+// An internal subset declaring entity a as the text of `tamanho` letters, for the root
+// element named: with &a; named n times a text of n * tamanho characters.
+inline std::string DtdEntidade(const std::string& raiz, std::size_t tamanho) {
+  return "<!DOCTYPE " + raiz + " [<!ENTITY a \"" + std::string(tamanho, 'x') + "\">]>";
+}
+
+// The reference &a; n times.
+inline std::string Referencias(std::size_t n) {
+  std::string texto;
+  texto.reserve(3 * n);
+  for (std::size_t i = 0; i < n; ++i) texto += "&a;";
+  return texto;
 }
 
 }  // namespace dfe

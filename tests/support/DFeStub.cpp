@@ -37,6 +37,10 @@ void DFeStub::Mode(const std::string& mode, const std::string& cStat) const {
   WriteControl(nlohmann::json{{"mode", mode}, {"cStat", cStat}, {"xMotivo", "Rejeição: Consumo Indevido"}}.dump());
 }
 
+void DFeStub::Resposta(const std::string& corpo) const {
+  WriteControl(nlohmann::json{{"mode", "raw"}, {"body", corpo}}.dump());
+}
+
 std::vector<DFeStub::Request> DFeStub::Requests() const {
   std::vector<Request> requests;
   const auto texto = [](const nlohmann::json& entry, const char* name) {

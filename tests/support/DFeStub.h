@@ -39,6 +39,8 @@ class DFeStub : public TestCertificates, public PythonStub {
   void Documentos(const std::vector<Documento>& documentos, int perPage, int maxNSU = -1) const;
   // "stuck" (138, the NSU never advances), "refuse" (cStat, no documents), "drop", "fault".
   void Mode(const std::string& mode, const std::string& cStat = "656") const;
+  // Every request answered with this text as it is (HTTP 200): a hostile peer's answer.
+  void Resposta(const std::string& corpo) const;
 
   struct Request {
     std::string ContentType;

@@ -23,6 +23,7 @@ How to answer is read from <dir>/control.json at each request:
   {"mode": "refuse", "cStat": "656", "xMotivo": "..."}   that status, no documents
   {"mode": "drop"}       the connection is closed unanswered
   {"mode": "fault"}      a SOAP 1.2 Fault with HTTP 500
+  {"mode": "raw", "body": "..."}   that text as it is, with HTTP 200 (a hostile peer's answer)
 """
 
 import base64
@@ -137,6 +138,9 @@ class Handler(stubserver.Handler):
             return
         if mode == "fault":
             self.reply(500, FAULT)
+            return
+        if mode == "raw":
+            self.reply(200, control.get("body", ""))
             return
         if problems:
             self.reply(200, answer(tp_amb, "215", "Rejeição: Falha no schema XML", 0, 0, []))
