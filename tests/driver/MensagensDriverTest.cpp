@@ -131,6 +131,43 @@ TEST_F(MensagensDriverTest, ANotificationStoresItsMessageWhichIsSentOnceTheGatew
   EXPECT_EQ(Gateway.Requests().size(), 2u);
 }
 
+// Running a row twice repeats its effects: the notification and its customer's message
+// would be written again, and the next WhatsApp row would send the second one.
+TEST_F(MensagensDriverTest, AnExecutedRowIsRefusedByItsIdentifierUnlessForced) {
+  const std::string id = NotificacaoAgendada();
+  ASSERT_EQ(RunTarefa("2025-03-10 09:00:00", "-EXECUTA=" + id).ExitCode, 0) << LogTarefa("20250310");
+  const std::string execucao =
+      Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + id).at(0).at(0);
+  ASSERT_NE(execucao, "");
+  const auto contagens = [&] {
+    return Query("SELECT (SELECT COUNT(*) FROM NOTIFICACAO), (SELECT COUNT(*) FROM WHATSAPP_MENSAGEM), "
+                 "(SELECT COUNT(*) FROM TAREFA_AGENDAMENTO_EXECUCAO WHERE ID_AGENDAMENTO = " + id +
+                 ") FROM RDB$DATABASE");
+  };
+  EXPECT_EQ(contagens(), (Rows{{"1", "1", "1"}}));
+
+  const ProcessResult recusa = RunTarefa("2025-03-10 09:30:00", "-EXECUTA=" + id);
+  EXPECT_EQ(recusa.ExitCode, 1);
+  EXPECT_NE(recusa.StdErrTail.find("TirselTarefa: o agendamento " + id + " já foi executado em 10/03/2025 09:00:"),
+            std::string::npos)
+      << recusa.StdErrTail;
+  EXPECT_NE(recusa.StdErrTail.find("; para executá-lo de novo use -FORCAR"), std::string::npos) << recusa.StdErrTail;
+  EXPECT_NE(LogTarefa("20250310").find("-Agendamento já executado em 10/03/2025 09:00:"), std::string::npos);
+  EXPECT_EQ(contagens(), (Rows{{"1", "1", "1"}}));
+  EXPECT_EQ(Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + id).at(0).at(0), execucao);
+
+  // The operator who means it says so, and the log keeps it.
+  const ProcessResult forcada = RunTarefa("2025-03-10 09:40:00", std::vector<std::string>{"-EXECUTA=" + id, "-forcar"});
+  EXPECT_EQ(forcada.ExitCode, 0) << forcada.StdOut << forcada.StdErrTail;
+  EXPECT_NE(LogTarefa("20250310").find("; executado de novo por -FORCAR;"), std::string::npos);
+  EXPECT_EQ(contagens(), (Rows{{"2", "2", "2"}}));
+
+  // The switch means nothing without a row to run.
+  const ProcessResult sozinha = RunTarefa("2025-03-10 09:50:00", std::vector<std::string>{"-VERIFICA=Whatsapp", "-FORCAR"});
+  EXPECT_EQ(sozinha.ExitCode, 2);
+  EXPECT_NE(sozinha.StdErrTail.find("-FORCAR vale só com -EXECUTA=<id>"), std::string::npos) << sozinha.StdErrTail;
+}
+
 // Rows written by another program may name any file: the service's settings, secrets and
 // databases stay on the machine whatever folders are allowed, and by default only the
 // documents folder's files go.
