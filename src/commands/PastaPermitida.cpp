@@ -68,9 +68,9 @@ bool ArquivoEmPastaPermitida(const std::string& arquivo, const std::vector<std::
 }
 
 bool ArquivoRestrito(const std::string& arquivo) {
-  if (Blank(arquivo)) return true;
+  if (Blank(arquivo)) return false;
   const fs::path real = CaminhoReal(arquivo);
-  if (real.empty()) return true;
+  if (real.empty()) return false;
   const std::string extensao = ExtensaoMinuscula(real);
   if (extensao == ".fdb" || extensao == ".fbk") return true;
   const fs::path programa = PastaReal(PastaExec());

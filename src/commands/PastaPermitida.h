@@ -13,7 +13,8 @@ bool ArquivoEmPastaPermitida(const std::string& arquivo, const std::vector<std::
 // are allowed: the program folder's settings (*.ini, Config.ini and Segredos.ini among
 // them), its Log/ and Temp/, the databases (Base/ and any *.fdb), the dumps (any *.fbk) and
 // the backups' folders in the documents folder ("Backup/", or "<company>/Backup/"), judged
-// on the real path as above. A blank or unresolvable path counts as restricted.
+// on the real path as above. A blank or unresolvable path is none of them: no folder
+// allows it either (ArquivoEmPastaPermitida).
 bool ArquivoRestrito(const std::string& arquivo);
 
 // The folders of a setting: paths separated by ";", blanks around each trimmed; an empty
