@@ -72,9 +72,9 @@ class TDataWhatsapp : public TDataPadrao {
   bool ChecaNumerosWhatsapp(TApi FApi, const std::string& FDe, const std::string& FToken,
                             const std::string& FNumeros);
 
-  // Whether the file may be sent: its real path lies under one of the folders of the
-  // parameter "WhatsappPastasPermitidas" (";"-separated; empty, the default: the product's
-  // install root, the folder that holds the program folder and Base/).
+  // Whether the file may be sent: it is none of the service's own (ArquivoRestrito) and its
+  // real path lies under one of the folders of the parameter "WhatsappPastasPermitidas"
+  // (";"-separated; empty, the default: the user's documents folder).
   bool ArquivoPermitido(const std::string& FArquivo);
 
  private:

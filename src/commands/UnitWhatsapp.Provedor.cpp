@@ -27,6 +27,13 @@ bool SemEnvioProprio(TApi api, const LogScope& log) {
 bool TDataWhatsapp::ArquivoPermitido(const std::string& FArquivo) {
   LogScope log(Name(), "ArquivoPermitido");
   log.Value("FArquivo", FArquivo);
+  // Whatever the setting allows: a row naming them would hand the secrets or the shop's
+  // data to any number.
+  if (ArquivoRestrito(FArquivo)) {
+    log.Line("-Arquivo restrito do serviço (configuração, segredos, banco de dados, backup ou log): " + FArquivo + ";");
+    log.Result("Não");
+    return false;
+  }
   const std::string pastas = Sessao().Parametros().Parametro("WhatsappPastasPermitidas", "").AsString();
   if (!ArquivoEmPastaPermitida(FArquivo, PastasPermitidas(pastas))) {
     log.Line("-Arquivo fora das pastas permitidas;");

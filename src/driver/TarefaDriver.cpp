@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/Clock.h"
+#include "common/DateTime.h"
 #include "runtime/Log.h"
 #include "runtime/LogLines.h"
 #include "session/SessaoDoComando.h"
@@ -52,7 +53,7 @@ int ExecutaVerificacao(const std::string& tipo, std::ostream& out, std::ostream&
   return Conclui(ok, "VerificaTarefas" + tipo, out);
 }
 
-int ExecutaAgendamentoPeloId(int idAgendamento, std::ostream& out, std::ostream& err) {
+int ExecutaAgendamentoPeloId(int idAgendamento, bool forcar, std::ostream& out, std::ostream& err) {
   bool ok = false;
   std::string comandoTexto;
   {
@@ -72,6 +73,18 @@ int ExecutaAgendamentoPeloId(int idAgendamento, std::ostream& out, std::ostream&
       log.Line("-Nenhum agendamento encontrado para esta tarefa;");
       err << kNome << ": agendamento " << idAgendamento << " não encontrado\n";
       return 1;
+    }
+    // A second run repeats the row's effects: a notification row, say, writes its
+    // notification and its customer's message again.
+    if (const TDateTime execucao = carga.Execucao(); execucao != 0) {
+      const std::string quando = FormatDataHora(execucao);
+      if (!forcar) {
+        log.Line("-Agendamento já executado em " + quando + ";");
+        err << kNome << ": o agendamento " << idAgendamento << " já foi executado em " << quando
+            << "; para executá-lo de novo use -FORCAR\n";
+        return 1;
+      }
+      log.Line("-Agendamento já executado em " + quando + "; executado de novo por -FORCAR;");
     }
     carga.SelecionaParametros();
     const auto tarefa = std::make_unique<TTarefa>();

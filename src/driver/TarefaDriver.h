@@ -13,5 +13,6 @@ int ExecutaVerificacao(const std::string& tipo, std::ostream& out, std::ostream&
 
 // Loads the schedule row into a task and hands it to the execution operation of its kind,
 // holding the schedule's claim meanwhile, as a tick does, so that a running service never
-// runs the same row at the same time.
-int ExecutaAgendamentoPeloId(int idAgendamento, std::ostream& out, std::ostream& err);
+// runs the same row at the same time. A row already executed is refused (status 1) unless
+// forcar, and then its new run is logged as forced.
+int ExecutaAgendamentoPeloId(int idAgendamento, bool forcar, std::ostream& out, std::ostream& err);

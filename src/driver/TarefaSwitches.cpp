@@ -32,6 +32,8 @@ void Interpreta(TTarefaSwitches& switches, const std::string& argumento) {
     switches.Verifica = TipoVerificacao(valor);
   } else if (nome == "EXECUTA" && Identificador(valor)) {
     switches.Executa = Identificador(valor);
+  } else if (nome == "FORCAR" && igual == std::string::npos) {
+    switches.Forcar = true;
   } else {
     switches.Erro = "argumento não reconhecido: " + argumento;
   }
@@ -50,16 +52,19 @@ TTarefaSwitches ParseTarefaSwitches(int argc, const char* const* argv) {
   }
   if (switches.Erro.empty() && !switches.Help && switches.Verifica.has_value() == switches.Executa.has_value())
     switches.Erro = "informe -VERIFICA=<tipo> ou -EXECUTA=<id>";
+  if (switches.Erro.empty() && switches.Forcar && !switches.Executa)
+    switches.Erro = "-FORCAR vale só com -EXECUTA=<id>";
   return switches;
 }
 
 void PrintTarefaUsage(std::ostream& out) {
-  out << "Uso: TirselTarefa -VERIFICA=<tipo> | -EXECUTA=<id> | -HELP\n"
+  out << "Uso: TirselTarefa -VERIFICA=<tipo> | -EXECUTA=<id> [-FORCAR] | -HELP\n"
          "  -VERIFICA=<tipo>  executa uma vez a verificação das tarefas do tipo:\n";
   for (const TVerificacaoTipo& verificacao : VerificacoesOutrosTipos())
     out << "                      " << verificacao.Nome << (verificacao.Operacao ? "" : " (indisponível nesta versão)")
         << "\n";
   out << "  -EXECUTA=<id>     executa o agendamento ID_AGENDAMENTO = <id> pela operação do seu tipo\n"
+         "  -FORCAR           com -EXECUTA: executa de novo um agendamento já executado\n"
          "  -HELP             mostra esta ajuda\n"
          "Mesma sessão e Config.ini do serviço; log diário próprio em Log/. Saída 0 quando a\n"
          "operação teve sucesso, 1 quando não, 2 para argumentos inválidos.\n";

@@ -13,12 +13,15 @@
 //                        Notificacao or DFe (any letter case)
 //   EXECUTA=<id>         loads the schedule row ID_AGENDAMENTO = <id> into a task and
 //                        hands it to the execution operation of its kind
+//   FORCAR               with EXECUTA: runs the row even when it was already executed
 //
-// Exactly one of VERIFICA and EXECUTA; anything else is a usage error.
+// Exactly one of VERIFICA and EXECUTA, FORCAR only with EXECUTA; anything else is a usage
+// error.
 struct TTarefaSwitches {
   bool Help = false;
   std::optional<std::string> Verifica;  // the kind's name as the list writes it
   std::optional<int> Executa;
+  bool Forcar = false;
   // Set when the command line is not one this program takes.
   std::string Erro;
 };

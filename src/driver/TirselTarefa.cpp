@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
   }
   fb::DeclineShutdownOnSignals();
   if (switches.Verifica) return ExecutaVerificacao(*switches.Verifica, std::cout, std::cerr);
-  return ExecutaAgendamentoPeloId(*switches.Executa, std::cout, std::cerr);
+  return ExecutaAgendamentoPeloId(*switches.Executa, switches.Forcar, std::cout, std::cerr);
 }

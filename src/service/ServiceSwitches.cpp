@@ -115,15 +115,6 @@ TServiceSwitches ParseServiceSwitches(int argc, const char* const argv[]) {
   return ParseServiceSwitches(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 
-std::string ArquivoInstancia() { return ArquivoInstancia("/run/" + std::string(ServiceName)); }
-
-std::string ArquivoInstancia(const std::string& pastaRuntime) {
-  std::error_code error;
-  if (!pastaRuntime.empty() && std::filesystem::is_directory(pastaRuntime, error))
-    return pastaRuntime + (pastaRuntime.back() == '/' ? "" : "/") + NomeExecutavel() + ".pid";
-  return PastaExec() + NomeExecutavel() + ".pid";
-}
-
 std::string TextoAjuda() {
   return "Uso: TirselSvcBackup [opção]; sem opção roda como serviço do systemd.\n"
          "  -HELP                      mostra esta lista\n"

@@ -74,13 +74,6 @@ struct TServiceSwitches {
 TServiceSwitches ParseServiceSwitches(const std::vector<std::string>& arguments);
 TServiceSwitches ParseServiceSwitches(int argc, const char* const argv[]);
 
-// The running instance's file, by which PAUSE and CONTINUE find it: in the runtime
-// folder systemd creates for the service (RuntimeDirectory=TirselBackup) when that folder
-// exists, else in the program folder; named NomeExecutavel() + ".pid" (ControlSignals.h).
-std::string ArquivoInstancia();
-// The same with another runtime folder (with or without a trailing "/").
-std::string ArquivoInstancia(const std::string& pastaRuntime);
-
 // The switches, one line each, as HELP prints them.
 std::string TextoAjuda();
 

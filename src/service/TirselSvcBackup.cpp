@@ -12,6 +12,7 @@
 #include "runtime/Folders.h"
 #include "runtime/Log.h"
 #include "runtime/Versao.h"
+#include "service/ArquivoInstancia.h"
 #include "service/DatabaseCommands.h"
 #include "service/OnceSummary.h"
 #include "service/ServiceLoop.h"

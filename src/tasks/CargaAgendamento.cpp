@@ -71,6 +71,11 @@ void TCargaAgendamento::SelecionaParametros() {
 
 int TCargaAgendamento::IdAgendamento() { return CdsExecAgendamento.FieldByName("ID_AGENDAMENTO").AsInteger(); }
 
+TDateTime TCargaAgendamento::Execucao() {
+  const TField& execucao = CdsExecAgendamento.FieldByName("EXECUCAO");
+  return execucao.IsNull() ? 0 : execucao.AsDateTime();
+}
+
 void TCargaAgendamento::Carrega(TTarefa& tarefa) {
   const std::string tipoTarefa = CdsExecAgendamento.FieldByName("TIPO_TAREFA").AsString();
   tarefa.SetId(CdsExecAgendamento.FieldByName("ID_TAREFA").AsInteger());

@@ -27,6 +27,8 @@ class TCargaAgendamento {
                          const std::set<int>& ignorados = {});
   // The selected row's identifier.
   int IdAgendamento();
+  // The moment the selected row was executed (EXECUCAO); 0 while it is pending.
+  TDateTime Execucao();
 
   // Reads the selected row's parameter rows. A failed selection is logged and reads as a
   // row without parameters.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "WhatsappFixture.h"
 #include "commands/UnitWhatsGW.Data.h"
@@ -86,8 +87,8 @@ TEST_F(WhatsappEnviaTest, AStoredFileGoesAsADocumentWithItsTypeByTheExactExtensi
                         Caso{"planilha.xlsx", "application/octet-stream"}}) {
     SCOPED_TRACE(c.nome);
     const std::string conteudo = std::string("%PDF-1.4 ç\0\xff", 13) + c.nome;
-    WriteFileText(PastaBase() + c.nome, conteudo);
-    ASSERT_TRUE(Whats.WhatsappGravaMensagem(TArquivo{c.nome, PastaBase(), "", 0, ""}, "556188887777")) << Log();
+    WriteFileText(Documentos() + c.nome, conteudo);
+    ASSERT_TRUE(Whats.WhatsappGravaMensagem(TArquivo{c.nome, Documentos(), "", 0, ""}, "556188887777")) << Log();
     const std::size_t antes = Stub.Requests().size();
     Mark();
     ASSERT_TRUE(Whats.WhatsappEnviaMensagem(Whats.FWhatsappMesgId)) << Log();
@@ -132,11 +133,11 @@ TEST_F(WhatsappEnviaTest, ARefusalOrAnUnreadableAnswerLeavesTheMessagePending) {
 TEST_F(WhatsappEnviaTest, AFileThatNoLongerLiesUnderTheAllowedFoldersIsNotRead) {
   TempFolder fora;
   WriteFileText(fora.Path() + "segredo.txt", "segredo");
-  WriteFileText(PastaBase() + "nota.pdf", "%PDF");
-  ASSERT_TRUE(Whats.WhatsappGravaMensagem(TArquivo{"nota.pdf", PastaBase(), "", 0, ""}, "556188887777"));
+  WriteFileText(Documentos() + "nota.pdf", "%PDF");
+  ASSERT_TRUE(Whats.WhatsappGravaMensagem(TArquivo{"nota.pdf", Documentos(), "", 0, ""}, "556188887777"));
   // After registration the file was swapped for a link to a file outside.
-  fs::remove(PastaBase() + "nota.pdf");
-  fs::create_symlink(fora.Path() + "segredo.txt", PastaBase() + "nota.pdf");
+  fs::remove(Documentos() + "nota.pdf");
+  fs::create_symlink(fora.Path() + "segredo.txt", Documentos() + "nota.pdf");
   // And a row written by another program names a file outside directly.
   Dados.Run("INSERT INTO WHATSAPP_MENSAGEM (ID_WHATSAPPMSG, ID_CONFIGWHATS, DATAHORA, DE, PARA, TIPO, ENVIADO) VALUES "
             "(90, 5, CURRENT_TIMESTAMP, '556133330000', '556188887777', 1, 0); "
@@ -151,6 +152,54 @@ TEST_F(WhatsappEnviaTest, AFileThatNoLongerLiesUnderTheAllowedFoldersIsNotRead) 
   }
   EXPECT_TRUE(Stub.Requests().empty());
   EXPECT_EQ(Log().find("c2VncmVkbw"), std::string::npos);  // Base64 of the file's text
+}
+
+// The service's own files never leave, even when the setting allows the whole disk: a row
+// written by another program may name any path.
+TEST_F(WhatsappEnviaTest, TheServicesSettingsSecretsDatabasesDumpsAndLogsAreNeverSent) {
+  WriteFileText(Program.Path() + "Segredos.ini", "[SMTP]\nSenha=segredo\n");
+  WriteFileText(Program.Path() + "Log/TirselSvcBackup20240515.log", "log");
+  WriteFileText(Program.Path() + "Temp/parcial.zip", "zip");
+  WriteFileText(Documentos() + "Backup/2024/05/14/20240514220000.zip", "zip");
+  WriteFileText(Documentos() + "Loja/Backup/Semana/Terça.zip", "zip");
+  WriteFileText(Documentos() + "copia/DADOS.fbk", "dump");
+  WriteFileText(Documentos() + "copia/Velho.FDB", "banco");
+  fs::create_symlink(Program.Path() + "Config.ini", Documentos() + "config.txt");
+  const std::vector<std::string> arquivos = {
+      Program.Path() + "Config.ini",
+      Program.Path() + "Segredos.ini",
+      PastaBase() + "DADOS.FDB",
+      PastaBase() + "XML.FDB",
+      Program.Path() + "Log/TirselSvcBackup20240515.log",
+      Program.Path() + "Temp/parcial.zip",
+      Documentos() + "Backup/2024/05/14/20240514220000.zip",
+      Documentos() + "Loja/Backup/Semana/Terça.zip",
+      Documentos() + "copia/DADOS.fbk",
+      Documentos() + "copia/Velho.FDB",
+      Documentos() + "config.txt",
+      Documentos() + "../../" + fs::relative(Program.Path(), "/").string() + "/Config.ini",
+  };
+  ASSERT_TRUE(Session.Parametros().GravaParametro("WhatsappPastasPermitidas", "/;" + Documentos()));
+  for (std::size_t i = 0; i < arquivos.size(); ++i) {
+    SCOPED_TRACE(arquivos[i]);
+    const std::string id = std::to_string(100 + i);
+    Dados.Run("INSERT INTO WHATSAPP_MENSAGEM (ID_WHATSAPPMSG, ID_CONFIGWHATS, DATAHORA, DE, PARA, TIPO, ENVIADO) "
+              "VALUES (" + id + ", 5, CURRENT_TIMESTAMP, '556133330000', '556188887777', 1, 0); "
+              "INSERT INTO WHATSAPP_ARQUIVO (ID_WHATSAPPMSG, NOME, TIPO, ARQUIVO) VALUES (" + id + ", 'x', '1', '" +
+              arquivos[i] + "');");
+    Mark();
+    EXPECT_FALSE(Whats.WhatsappEnviaMensagem(100 + static_cast<int>(i)));
+    EXPECT_TRUE(Logged("-Arquivo restrito do serviço (configuração, segredos, banco de dados, backup ou log): " +
+                       arquivos[i] + ";"));
+    EXPECT_EQ(Enviado(100 + static_cast<int>(i)), "0");
+    // Refused at registration too.
+    EXPECT_FALSE(Whats.WhatsappGravaMensagem(
+        TArquivo{fs::path(arquivos[i]).filename().string(), fs::path(arquivos[i]).parent_path().string() + "/", "", 0,
+                 ""},
+        "556188887777"));
+  }
+  EXPECT_TRUE(Stub.Requests().empty());
+  EXPECT_EQ(Dados.Value("SELECT COUNT(*) FROM WHATSAPP_MENSAGEM"), std::to_string(arquivos.size()));
 }
 
 TEST_F(WhatsappEnviaTest, ProvidersWithoutASendingOfTheirOwnRefuseAndTheMessageStaysPending) {
@@ -181,10 +230,10 @@ TEST_F(WhatsappEnviaTest, RegisterAndSendKeepsTheNewIdentifierAndTheInteractiveF
   ASSERT_EQ(Stub.Requests().size(), 1u);
   EXPECT_NE(Stub.Requests()[0].Body.find("\"message_custom_id\":\"" + Id() + "\""), std::string::npos);
 
-  WriteFileText(PastaBase() + "nota.pdf", "%PDF");
+  WriteFileText(Documentos() + "nota.pdf", "%PDF");
   Mark();
   EXPECT_FALSE(Whats.WhatsappEnviaMensagem("Pedido pronto", "61988887777", true));
-  EXPECT_FALSE(Whats.WhatsappEnviaMensagem(TArquivo{"nota.pdf", PastaBase(), "", 0, ""}, "61988887777", true));
+  EXPECT_FALSE(Whats.WhatsappEnviaMensagem(TArquivo{"nota.pdf", Documentos(), "", 0, ""}, "61988887777", true));
   EXPECT_EQ(Own({"DataWhatsapp.WhatsappEnviaMensagem:"}),
             (Lines{"DataWhatsapp.WhatsappEnviaMensagem:", "-Janela de mensagem do WhatsApp não disponível no serviço;",
                    "DataWhatsapp.WhatsappEnviaMensagem;", "DataWhatsapp.WhatsappEnviaMensagem:",

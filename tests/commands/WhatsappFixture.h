@@ -9,12 +9,15 @@
 #include "commands/UnitWhatsapp.Data.h"
 #include "session/UnitSession.Parametro.Data.h"
 #include "support/OwnLogLines.h"
+#include "support/ScopedEnv.h"
 #include "support/SessionFixture.h"
+#include "support/TempFolder.h"
 #include "support/WhatsGwStub.h"
 
 // A started session on the demo shop with one active WhatsGW account (5, company 1, key
 // with quotes so that its escaped form shows too) and the gateway's stand-in as
-// WhatsappGWURL. Default country and area codes: 55 and 61.
+// WhatsappGWURL. Default country and area codes: 55 and 61. The user's documents folder,
+// where files may be sent from by default, is a temporary one (Documentos()).
 class WhatsappFixture : public SessionFixture {
  protected:
   using Lines = std::vector<std::string>;
@@ -61,9 +64,14 @@ class WhatsappFixture : public SessionFixture {
               std::to_string(id) + ", '" + texto + "');");
   }
 
+  // With a trailing "/".
+  const std::string& Documentos() const { return FDocumentos.Path(); }
+
   WhatsGwStub Stub;
   TDataWhatsapp Whats{nullptr, &Session};
 
  private:
+  TempFolder FDocumentos;
+  ScopedEnv FXdgDocumentos{"XDG_DOCUMENTS_DIR", FDocumentos.Path()};
   std::size_t FMark = 0;
 };

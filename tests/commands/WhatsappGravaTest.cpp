@@ -78,9 +78,9 @@ TEST_F(WhatsappGravaTest, TheVerifyParametersRefuseNumbersStillTooShort) {
 }
 
 TEST_F(WhatsappGravaTest, AFileIsStoredOnlyWhenItLiesUnderTheAllowedFolders) {
-  // The product's folders: the install root holding the program folder and Base/.
-  TArquivo nota{"nota.pdf", PastaBase(), "", 0, ""};
-  WriteFileText(PastaBase() + "nota.pdf", "%PDF-1.4");
+  // By default the user's documents folder.
+  TArquivo nota{"nota.pdf", Documentos(), "", 0, ""};
+  WriteFileText(Documentos() + "nota.pdf", "%PDF-1.4");
   TempFolder fora;
   WriteFileText(fora.Path() + "segredo.txt", "x");
   TArquivo segredo{"segredo.txt", fora.Path(), "", 0, ""};
@@ -88,7 +88,7 @@ TEST_F(WhatsappGravaTest, AFileIsStoredOnlyWhenItLiesUnderTheAllowedFolders) {
   ASSERT_TRUE(Whats.WhatsappGravaMensagem(nota, "556188887777")) << Log();
   EXPECT_EQ(Dados.Query("SELECT M.TIPO, M.ENVIADO, A.NOME, A.TIPO, A.ARQUIVO FROM WHATSAPP_MENSAGEM M "
                         "JOIN WHATSAPP_ARQUIVO A ON A.ID_WHATSAPPMSG = M.ID_WHATSAPPMSG"),
-            (Rows{{"1", "0", "nota.pdf", "1", PastaBase() + "nota.pdf"}}));
+            (Rows{{"1", "0", "nota.pdf", "1", Documentos() + "nota.pdf"}}));
 
   Mark();
   EXPECT_FALSE(Whats.WhatsappGravaMensagem(segredo, "556188887777"));
@@ -103,12 +103,12 @@ TEST_F(WhatsappGravaTest, AFileIsStoredOnlyWhenItLiesUnderTheAllowedFolders) {
 }
 
 TEST_F(WhatsappGravaTest, TheListFormStoresTheTextAndEachFileForEveryNumber) {
-  WriteFileText(PastaBase() + "a.pdf", "a");
+  WriteFileText(Documentos() + "a.pdf", "a");
   TPesFones fones;
   TPesFonesAdd(fones, 1, 1, "61", "55", fontipWhatsapp, "", "61988887777");
   TPesFonesAdd(fones, 2, 1, "61", "55", fontipWhatsapp, "", "61977776666");
   TArquivos arquivos;
-  TArquivosAdd(arquivos, "a.pdf", PastaBase(), 0, "", "");
+  TArquivosAdd(arquivos, "a.pdf", Documentos(), 0, "", "");
   TArquivosAdd(arquivos, "", "", 0, "", "");  // a blank path is skipped
   Mark();
   EXPECT_TRUE(Whats.WhatsappGravaMensagem("Boleto", fones, arquivos));
@@ -118,7 +118,7 @@ TEST_F(WhatsappGravaTest, TheListFormStoresTheTextAndEachFileForEveryNumber) {
   ASSERT_GE(linhas.size(), 4u);
   EXPECT_EQ(linhas[1], "-FTexto = Boleto;");
   EXPECT_EQ(linhas[2], "-FFones = [556188887777, 556177776666];");
-  EXPECT_EQ(linhas[3], "-FArquivos = [" + PastaBase() + "a.pdf, ];");
+  EXPECT_EQ(linhas[3], "-FArquivos = [" + Documentos() + "a.pdf, ];");
 
   // Without a text only the files are stored.
   EXPECT_TRUE(Whats.WhatsappGravaMensagem(" ", fones, arquivos));

@@ -38,6 +38,10 @@ class DFeDriverTest : public ServiceRun {
   }
 
   ProcessResult Tarefa(const std::string& argumento) { return RunTarefa(PresentMoment(), argumento); }
+  // The executed row run again, as an operator asks for it.
+  ProcessResult DeNovo(const std::string& id) {
+    return RunTarefa(PresentMoment(), std::vector<std::string>{"-EXECUTA=" + id, "-FORCAR"});
+  }
   std::string Dia() const {
     const std::string agora = PresentMoment();
     return agora.substr(0, 4) + agora.substr(5, 2) + agora.substr(8, 2);
@@ -85,14 +89,14 @@ TEST_F(DFeDriverTest, TheDailyRowFetchesTheCompanysDocumentsAndEndsWhereTheServi
   EXPECT_NE(LogDeHoje().find("DataOperacao.ComandoDFeDistribuicaoConsulta = Sim;"), std::string::npos);
 
   // Nothing newer: 137 ends the run with its written result, the row left pending.
-  EXPECT_EQ(Tarefa("-EXECUTA=" + id).ExitCode, 1);
+  EXPECT_EQ(DeNovo(id).ExitCode, 1);
   EXPECT_NE(LogDeHoje().find("-Retorno = 137 - Nenhum documento localizado;"), std::string::npos);
   EXPECT_EQ(Stub.Requests().back().UltNSU, "000000000000004");
 
   // A page whose NSU never advances is asked for once.
   Stub.Mode("stuck");
   const std::size_t antes = Stub.Requests().size();
-  EXPECT_EQ(Tarefa("-EXECUTA=" + id).ExitCode, 0);
+  EXPECT_EQ(DeNovo(id).ExitCode, 0);
   EXPECT_EQ(Stub.Requests().size(), antes + 1);
   EXPECT_NE(LogDeHoje().find("-NSU retornado não avançou (4); consultas encerradas;"), std::string::npos);
 
@@ -101,7 +105,7 @@ TEST_F(DFeDriverTest, TheDailyRowFetchesTheCompanysDocumentsAndEndsWhereTheServi
                    {3, "procEventoNFe_v1.00.xsd", dfe::ProcessoEvento(a)}, {4, "resNFe_v1.01.xsd", dfe::Resumo(b)}},
                   2);
   Parametro("DFeUltimoNSUzerado", "1");
-  EXPECT_EQ(Tarefa("-EXECUTA=" + id).ExitCode, 0) << LogDeHoje();
+  EXPECT_EQ(DeNovo(id).ExitCode, 0) << LogDeHoje();
   EXPECT_EQ(Contagem("NFCOMPRA_MANIFESTO"), "2");
   EXPECT_EQ(Contagem("NFCOMPRA_MANIFESTO_EVENTO"), "2");
   EXPECT_NE(LogDeHoje().find("-NSU zerado por escolha do operador (DFeUltimoNSUzerado = 1);"), std::string::npos);

@@ -105,8 +105,11 @@ class FechamentoMensalDriverTest : public ServiceRun {
         "agd.ID_AGENDAMENTO WHERE agd.COMANDO = '" +
         comando + "' AND agd.EXECUCAO IS NULL ORDER BY agd.ID_AGENDAMENTO");
   }
-  void Executa(const std::string& id) {
-    const ProcessResult run = RunTarefa("2025-03-10 09:00:00", "-EXECUTA=" + id);
+  // forcar: the row was executed already and is run again on purpose.
+  void Executa(const std::string& id, bool forcar = false) {
+    std::vector<std::string> switches = {"-EXECUTA=" + id};
+    if (forcar) switches.push_back("-FORCAR");
+    const ProcessResult run = RunTarefa("2025-03-10 09:00:00", switches);
     ASSERT_EQ(run.ExitCode, 0) << run.StdOut << run.StdErrTail << LogTarefa("20250310");
   }
   std::string Mes() const { return Tree.PastaPrograma + "Temp/202502/"; }
@@ -195,7 +198,7 @@ TEST_F(FechamentoMensalDriverTest, AClosingRunAgainAfterACancellationShipsTheNew
   Execute("UPDATE NFCE SET ID_STATUSNFCE = 101 WHERE ID_NFCE = 11;" +
           Evento(5, 11, "110111", "2025-02-28 18:00:00", 1, IdCancelamento(kNFCe11)));
   Arquiva(IdCancelamento(kNFCe11), Xml("procEventoNFe", IdCancelamento(kNFCe11)));
-  Executa(id);
+  Executa(id, true);
 
   EXPECT_EQ(Entradas(Mes() + "202502 NFCe Autorizadas.zip"),
             (Conteudo{{kNFCe15 + "-nfce.xml", Xml("nfeProc", kNFCe15)}}));

@@ -12,6 +12,7 @@
 
 #include "support/CentralStub.h"
 #include "support/ServiceRun.h"
+#include "support/TempFolder.h"
 #include "support/WhatsGwStub.h"
 
 namespace {
@@ -128,6 +129,83 @@ TEST_F(MensagensDriverTest, ANotificationStoresItsMessageWhichIsSentOnceTheGatew
   EXPECT_EQ(RunTarefa("2025-03-10 09:30:00", "-VERIFICA=Whatsapp").ExitCode, 1);
   EXPECT_NE(LogTarefa("20250310").find("-Nenhum registro de mensagen(s) não enviada(s);"), std::string::npos);
   EXPECT_EQ(Gateway.Requests().size(), 2u);
+}
+
+// Running a row twice repeats its effects: the notification and its customer's message
+// would be written again, and the next WhatsApp row would send the second one.
+TEST_F(MensagensDriverTest, AnExecutedRowIsRefusedByItsIdentifierUnlessForced) {
+  const std::string id = NotificacaoAgendada();
+  ASSERT_EQ(RunTarefa("2025-03-10 09:00:00", "-EXECUTA=" + id).ExitCode, 0) << LogTarefa("20250310");
+  const std::string execucao =
+      Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + id).at(0).at(0);
+  ASSERT_NE(execucao, "");
+  const auto contagens = [&] {
+    return Query("SELECT (SELECT COUNT(*) FROM NOTIFICACAO), (SELECT COUNT(*) FROM WHATSAPP_MENSAGEM), "
+                 "(SELECT COUNT(*) FROM TAREFA_AGENDAMENTO_EXECUCAO WHERE ID_AGENDAMENTO = " + id +
+                 ") FROM RDB$DATABASE");
+  };
+  EXPECT_EQ(contagens(), (Rows{{"1", "1", "1"}}));
+
+  const ProcessResult recusa = RunTarefa("2025-03-10 09:30:00", "-EXECUTA=" + id);
+  EXPECT_EQ(recusa.ExitCode, 1);
+  EXPECT_NE(recusa.StdErrTail.find("TirselTarefa: o agendamento " + id + " já foi executado em 10/03/2025 09:00:"),
+            std::string::npos)
+      << recusa.StdErrTail;
+  EXPECT_NE(recusa.StdErrTail.find("; para executá-lo de novo use -FORCAR"), std::string::npos) << recusa.StdErrTail;
+  EXPECT_NE(LogTarefa("20250310").find("-Agendamento já executado em 10/03/2025 09:00:"), std::string::npos);
+  EXPECT_EQ(contagens(), (Rows{{"1", "1", "1"}}));
+  EXPECT_EQ(Query("SELECT EXECUCAO FROM TAREFA_AGENDAMENTO WHERE ID_AGENDAMENTO = " + id).at(0).at(0), execucao);
+
+  // The operator who means it says so, and the log keeps it.
+  const ProcessResult forcada = RunTarefa("2025-03-10 09:40:00", std::vector<std::string>{"-EXECUTA=" + id, "-forcar"});
+  EXPECT_EQ(forcada.ExitCode, 0) << forcada.StdOut << forcada.StdErrTail;
+  EXPECT_NE(LogTarefa("20250310").find("; executado de novo por -FORCAR;"), std::string::npos);
+  EXPECT_EQ(contagens(), (Rows{{"2", "2", "2"}}));
+
+  // The switch means nothing without a row to run.
+  const ProcessResult sozinha = RunTarefa("2025-03-10 09:50:00", std::vector<std::string>{"-VERIFICA=Whatsapp", "-FORCAR"});
+  EXPECT_EQ(sozinha.ExitCode, 2);
+  EXPECT_NE(sozinha.StdErrTail.find("-FORCAR vale só com -EXECUTA=<id>"), std::string::npos) << sozinha.StdErrTail;
+}
+
+// Rows written by another program may name any file: the service's settings, secrets and
+// databases stay on the machine whatever folders are allowed, and by default only the
+// documents folder's files go.
+TEST_F(MensagensDriverTest, TheWhatsAppRowSendsADocumentButNeverTheServicesOwnFiles) {
+  ASSERT_TRUE(Gateway.Running());
+  Parametro("WhatsappGWURL", Gateway.BaseUrl());
+  WriteFileText(Tree.PastaPrograma + "Segredos.ini", "[SMTP]\nSenha=segredo-smtp\n");
+  WriteFileText(Documents() + "orcamento.pdf", "%PDF-1.4 orçamento");
+  const std::vector<std::string> restritos = {Tree.PastaPrograma + "Config.ini", Tree.PastaPrograma + "Segredos.ini",
+                                              Tree.Dados()};
+  const auto mensagem = [&](int id, const std::string& arquivo) {
+    Execute("INSERT INTO WHATSAPP_MENSAGEM (ID_WHATSAPPMSG, ID_CONFIGWHATS, ID_EMITENTE, DATAHORA, DE, PARA, TIPO, "
+            "ENVIADO) VALUES (" + std::to_string(id) + ", 1, 1, '2025-03-10 09:00:00', '5511987654321', "
+            "'5511912345678', 1, 0); INSERT INTO WHATSAPP_ARQUIVO (ID_WHATSAPPMSG, NOME, TIPO, ARQUIVO) VALUES (" +
+            std::to_string(id) + ", 'Anexo', '1', '" + arquivo + "');");
+  };
+  for (std::size_t i = 0; i < restritos.size(); ++i) mensagem(901 + static_cast<int>(i), restritos[i]);
+  mensagem(910, Documents() + "orcamento.pdf");
+
+  EnvioPendentes("2025-03-10 09:10:00");
+  std::vector<WhatsGwStub::Request> pedidos = Gateway.Requests();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_NE(pedidos[0].Body.find("\"message_body_filename\":\"orcamento.pdf\""), std::string::npos);
+  EXPECT_EQ(Enviado("910"), "1");
+  for (std::size_t i = 0; i < restritos.size(); ++i) {
+    EXPECT_EQ(Enviado(std::to_string(901 + i)), "0");
+    EXPECT_NE(LogTarefa("20250310").find(
+                  "-Arquivo restrito do serviço (configuração, segredos, banco de dados, backup ou log): " +
+                  restritos[i] + ";"),
+              std::string::npos)
+        << restritos[i];
+  }
+
+  // Allowing the whole disk changes nothing for them.
+  Parametro("WhatsappPastasPermitidas", "/");
+  EnvioPendentes("2025-03-10 09:20:00");
+  EXPECT_EQ(Gateway.Requests().size(), 1u);
+  EXPECT_EQ(LogTarefa("20250310").find("segredo-smtp"), std::string::npos);
 }
 
 TEST_F(MensagensDriverTest, TheDailyTelephoneRowSendsTheValidNumbersAndMarksTheKindsFromTheAnswer) {

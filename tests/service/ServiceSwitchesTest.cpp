@@ -224,20 +224,4 @@ TEST_F(ServiceSwitchesCommand, AMistypedCommandLineRunsNothingAndWinsOverEveryOt
       << Err.str();
 }
 
-// systemd makes /run/TirselBackup for the service (RuntimeDirectory=); an operator's
-// PAUSE finds the pid there as long as that folder exists, and in the program folder
-// otherwise.
-TEST(ServiceSwitches, TheInstanceFileLiesInTheRuntimeFolderWhenThereIsOneElseInTheProgramFolder) {
-  ProgramFolder program;
-  TempFolder runtime;
-  const std::string semBarra = runtime.Path().substr(0, runtime.Path().size() - 1);
-  EXPECT_EQ(ArquivoInstancia(runtime.Path()), runtime.Path() + "TirselSvcBackup.pid");
-  EXPECT_EQ(ArquivoInstancia(semBarra), runtime.Path() + "TirselSvcBackup.pid");
-  EXPECT_EQ(ArquivoInstancia(runtime.Path() + "ausente"), program.Path() + "TirselSvcBackup.pid");
-  WriteFileText(runtime.Path() + "arquivo", "");
-  EXPECT_EQ(ArquivoInstancia(runtime.Path() + "arquivo"), program.Path() + "TirselSvcBackup.pid");
-  EXPECT_EQ(ArquivoInstancia(), fs::is_directory("/run/TirselBackup") ? "/run/TirselBackup/TirselSvcBackup.pid"
-                                                                       : program.Path() + "TirselSvcBackup.pid");
-}
-
 }  // namespace

@@ -36,6 +36,10 @@ ProcessResult ServiceRun::RunTarefa(const std::string& moment, const std::string
   return RunProgram(Tree.Tarefa, moment, {switchText});
 }
 
+ProcessResult ServiceRun::RunTarefa(const std::string& moment, const std::vector<std::string>& switches) {
+  return RunProgram(Tree.Tarefa, moment, switches);
+}
+
 ProcessResult ServiceRun::RunProgram(const std::string& program, const std::string& moment,
                                      const std::vector<std::string>& arguments) {
   ProcessRequest request;

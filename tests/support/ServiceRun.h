@@ -27,6 +27,7 @@ class ServiceRun : public ::testing::Test {
   static std::string PresentMoment();
   // The task driver of the tree, the same way.
   ProcessResult RunTarefa(const std::string& moment, const std::string& switchText);
+  ProcessResult RunTarefa(const std::string& moment, const std::vector<std::string>& switches);
   // One tick (-ONCE) at the moment, which must end normally.
   void Tick(const std::string& moment);
   // Starts the service in the background under a faked clock running at the given speed
