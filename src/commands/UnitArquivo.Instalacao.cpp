@@ -215,7 +215,7 @@ class ServicoParaReinicio {
   std::string FServico;
 };
 
-// The fetched executable must be there and newer than the installed one before anything
+// The fetched executable must be there and newer than the installed one (if any) before anything
 // that runs is closed. False after "-Não foi possível instalar: <arquivo> não encontrado;"
 // when it is missing; true with novo false, after its line, when it is not newer.
 bool ConfereArquivoBaixado(const LogScope& log, const std::string& instalado, const std::string& baixado, bool& novo) {
@@ -225,7 +225,8 @@ bool ConfereArquivoBaixado(const LogScope& log, const std::string& instalado, co
     log.Line("-Arquivo não instalado;");
     return false;
   }
-  novo = ComparaVersoes(VersaoExe(instalado, false), VersaoExe(baixado, false)) < 0;
+  // Nothing installed yet: any file is the newer one.
+  novo = !fs::exists(instalado, ec) || ComparaVersoes(VersaoExe(instalado, false), VersaoExe(baixado, false)) < 0;
   if (!novo) {
     log.Value("Versão arquivo baixado", VersaoExe(baixado, true));
     log.Value("Versão arquivo execucao", VersaoExe(instalado, true));
