@@ -1,6 +1,10 @@
 -- The data database (DADOS.FDB) as the backup service expects it: every table, generator
 -- and view the service reads or writes. The product's programs keep further tables in the
--- same database; only the columns this system touches are declared here.
+-- same database; only the columns this system touches are declared here, and of the
+-- product's tables only those the shop's databases are known to have: a statement that
+-- names any other column fails against these scripts as it would at a shop. The tables
+-- the service makes itself where missing (SYSTEM_BACKUP_VERIFICACAO, SYSTEM_BACKUP_ALERTA)
+-- are its own.
 --
 -- Load into an empty database created with SQL dialect 3 and default character set
 -- WIN1252; this file is UTF-8 text, so run it over a UTF8 connection.
@@ -163,29 +167,24 @@ CREATE TABLE MODULO_PARAMETRO (
 -- and read only by the interactive programs; their columns belong to those programs.
 CREATE TABLE CONFIG_SISTEMA (
   ID_CONFIGSISTEMA INTEGER NOT NULL,
-  ALTERADO         TIMESTAMP,
   CONSTRAINT PK_CONFIG_SISTEMA PRIMARY KEY (ID_CONFIGSISTEMA)
 );
 CREATE TABLE SYSTEM_CONFIG (
   ID       INTEGER NOT NULL,
-  ALTERADO TIMESTAMP,
   CONSTRAINT PK_SYSTEM_CONFIG PRIMARY KEY (ID)
 );
 CREATE TABLE SYSTEM_CONFIG_PESSOA (
   ID_CONFIGPESSOA INTEGER NOT NULL,
-  ALTERADO        TIMESTAMP,
   CONSTRAINT PK_SYSTEM_CONFIG_PESSOA PRIMARY KEY (ID_CONFIGPESSOA)
 );
 CREATE TABLE CONFIG_FISCAL (
   ID_CONFIGFISCAL INTEGER NOT NULL,
-  ALTERADO        TIMESTAMP,
   CONSTRAINT PK_CONFIG_FISCAL PRIMARY KEY (ID_CONFIGFISCAL)
 );
 -- The purchase invoices' settings (row 1) and the state of the DFe distribution: the last
 -- NSU received (digits, up to 15) and the bound on the queries of one run.
 CREATE TABLE SYSTEM_CONFIG_NFCOMPRA (
   ID_CONFIGNFC  INTEGER NOT NULL,
-  ALTERADO      TIMESTAMP,
   ULTIMO_NSU    VARCHAR(15),                           -- chosen: width (NSU: up to 15 digits)
   MAX_CONSULTAS INTEGER,
   CONSTRAINT PK_SYSTEM_CONFIG_NFCOMPRA PRIMARY KEY (ID_CONFIGNFC)
@@ -196,7 +195,6 @@ CREATE TABLE SYSTEM_CONFIG_NFCOMPRA (
 -- DANFE_POS_CANHOTO 0 header / 1 footer).
 CREATE TABLE SYSTEM_CONFIG_NFE (
   ID_CONFIGNFE           INTEGER NOT NULL,
-  ALTERADO               TIMESTAMP,
   GERAL_EXIB_ERRO_SCHEMA SMALLINT,                     -- chosen: type
   GERAL_TIPO_EMISSAO     SMALLINT,                     -- chosen: type
   WS_AJUSTA_AGUARDA_RET  SMALLINT,                     -- chosen: type
@@ -226,8 +224,7 @@ CREATE TABLE SYSTEM_CONFIG_NFE (
 -- Event markers (a word followed by a date, "BACKUP" + configuration). The same marker is
 -- written again on purpose (one BACKUP000 per daily backup), so there is no key.
 CREATE TABLE SISTEMA_REGISTRO (
-  REGISTRO VARCHAR(128) NOT NULL,                      -- chosen: width
-  CRIADO   TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+  REGISTRO VARCHAR(128) NOT NULL                       -- chosen: width
 );
 CREATE INDEX IX_SISTEMA_REGISTRO ON SISTEMA_REGISTRO (REGISTRO);
 
@@ -434,7 +431,6 @@ CREATE TABLE WHATSAPP_ARQUIVO (
 -- Municipalities by IBGE code.
 CREATE TABLE CIDADES (
   CMUN INTEGER NOT NULL,                               -- chosen: type
-  XMUN VARCHAR(60),                                    -- chosen: name and width
   CUF  INTEGER,                                        -- chosen: type
   UF   VARCHAR(2),
   CONSTRAINT PK_CIDADES PRIMARY KEY (CMUN)
@@ -459,12 +455,11 @@ CREATE TABLE PESSOA_REGISTRO (
   CONSTRAINT PK_PESSOA_REGISTRO PRIMARY KEY (ID_PESSOA)
 );
 
--- A person's e-mail addresses; the company's first one receives the mailed backups.
+-- A person's e-mail addresses; the company's first one receives the mailed backups. The
+-- service names no key or order of its own here: "first" is the first row read.
 CREATE TABLE PESSOA_EMAILS (
-  ID_PESEMAIL INTEGER NOT NULL,                        -- chosen: key
   ID_PESSOA   INTEGER NOT NULL,
-  EMAIL       VARCHAR(128),                            -- chosen: width
-  CONSTRAINT PK_PESSOA_EMAILS PRIMARY KEY (ID_PESEMAIL)
+  EMAIL       VARCHAR(128)                             -- chosen: width
 );
 CREATE INDEX IX_PESSOA_EMAILS ON PESSOA_EMAILS (ID_PESSOA);
 
@@ -506,7 +501,6 @@ SET TERM ; ^
 -- Issuing companies (the people that issue fiscal documents).
 CREATE TABLE EMITENTES (
   ID_PESSOA INTEGER NOT NULL,
-  ATIVO     SMALLINT,                                  -- chosen
   LOGO_NFE  BLOB SUB_TYPE BINARY,                      -- the printed invoices' logo image
   CONSTRAINT PK_EMITENTES PRIMARY KEY (ID_PESSOA)
 );
@@ -514,8 +508,6 @@ CREATE TABLE EMITENTES (
 -- Users of the product's programs; a user is a person.
 CREATE TABLE USUARIOS (
   ID_PESSOA INTEGER NOT NULL,
-  LOGIN     VARCHAR(32),                               -- chosen
-  ATIVO     SMALLINT,                                  -- chosen
   CONSTRAINT PK_USUARIOS PRIMARY KEY (ID_PESSOA)
 );
 
@@ -533,14 +525,12 @@ CREATE TABLE OPERACAO (
   ID_EMITENTE     INTEGER,
   ID_USUARIO      INTEGER,
   ID_PARTICIPANTE INTEGER,
-  DATAHORA        TIMESTAMP,                           -- chosen
   CONSTRAINT PK_OPERACAO PRIMARY KEY (ID_OPERACAO)
 );
 
 -- The counterpart of an operation that has no person record.
 CREATE TABLE OPERACAO_PARTICIPANTE (
   ID_OPERACAO INTEGER NOT NULL,
-  XNOME       VARCHAR(64),                             -- chosen
   FONE        VARCHAR(20),                             -- chosen: type and width
   CONSTRAINT PK_OPERACAO_PARTICIPANTE PRIMARY KEY (ID_OPERACAO)
 );
@@ -639,37 +629,33 @@ CREATE TABLE NOTIFICACAO_WHATSAPP (
   CONSTRAINT PK_NOTIFICACAO_WHATSAPP PRIMARY KEY (ID_NOTIFICACAO) -- chosen: one per notification
 );
 
--- The product's record of an operation being viewed, printed, mailed or sent.
-CREATE TABLE OPERACAO_EXECUCAO (                       -- chosen: minimal form
-  ID_OPEREXECUCAO INTEGER NOT NULL,                    -- chosen
-  ID_OPERACAO     INTEGER NOT NULL,
-  ID_USUARIO      INTEGER,                             -- chosen
-  DATAHORA        TIMESTAMP,                           -- chosen
-  CONSTRAINT PK_OPERACAO_EXECUCAO PRIMARY KEY (ID_OPEREXECUCAO)
+-- The product's record of an operation being viewed, printed, mailed or sent; read only
+-- as a message data source, by operation.
+CREATE TABLE OPERACAO_EXECUCAO (
+  ID_OPERACAO     INTEGER NOT NULL
 );
 CREATE INDEX IX_OPERACAO_EXECUCAO ON OPERACAO_EXECUCAO (ID_OPERACAO);
 
 -- The product's grids of operations, in a minimal form that carries what a template may
--- name: the operation, its moment, the participant's name (registered person or the name
--- typed into the operation) and the issuing company's trade name. All chosen.
-CREATE VIEW VIEW_GRID_ESTOQUE_OPERACOES (ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE) AS
-SELECT op.ID_OPERACAO, op.DATAHORA, op.ID_PARTICIPANTE, COALESCE(pes.XNOME, par.XNOME), emi.XFANT
+-- name: the operation, the registered participant's name and the issuing company's trade
+-- name, from the tables' named columns. All chosen.
+CREATE VIEW VIEW_GRID_ESTOQUE_OPERACOES (ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE) AS
+SELECT op.ID_OPERACAO, op.ID_PARTICIPANTE, pes.XNOME, emi.XFANT
 FROM OPERACAO op
 LEFT JOIN PESSOAS pes ON pes.ID_PESSOA = op.ID_PARTICIPANTE
-LEFT JOIN OPERACAO_PARTICIPANTE par ON par.ID_OPERACAO = op.ID_OPERACAO
 LEFT JOIN PESSOAS emi ON emi.ID_PESSOA = op.ID_EMITENTE;
 
-CREATE VIEW VIEW_GRID_VENDA_PEDIDOS (ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE) AS
-SELECT ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
+CREATE VIEW VIEW_GRID_VENDA_PEDIDOS (ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE) AS
+SELECT ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
 
-CREATE VIEW VIEW_GRID_SERVICO_ORDENS (ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE) AS
-SELECT ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
+CREATE VIEW VIEW_GRID_SERVICO_ORDENS (ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE) AS
+SELECT ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
 
-CREATE VIEW VIEW_GRID_VENDA_CONSIGNADOS (ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE) AS
-SELECT ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
+CREATE VIEW VIEW_GRID_VENDA_CONSIGNADOS (ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE) AS
+SELECT ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
 
-CREATE VIEW VIEW_GRID_SERVICO_ORDENS_OTICA (ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE) AS
-SELECT ID_OPERACAO, DATAHORA, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
+CREATE VIEW VIEW_GRID_SERVICO_ORDENS_OTICA (ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE) AS
+SELECT ID_OPERACAO, ID_PARTICIPANTE, XNOME, EMITENTE FROM VIEW_GRID_ESTOQUE_OPERACOES;
 
 SET TERM ^ ;
 
@@ -720,8 +706,6 @@ SET TERM ; ^
 CREATE TABLE NFE (
   ID_NFE      INTEGER NOT NULL,
   ID_OPERACAO INTEGER,
-  NUMERO      INTEGER,                                 -- chosen
-  SERIE       INTEGER,                                 -- chosen
   DATAHORA    TIMESTAMP,
   CHAVE       VARCHAR(44),
   NF_STATUS   INTEGER,                                 -- chosen: type
@@ -733,7 +717,6 @@ CREATE TABLE NFCE (
   ID_NFCE       INTEGER NOT NULL,
   ID_OPERACAO   INTEGER,
   NUMERO        INTEGER,
-  SERIE         INTEGER,                               -- chosen
   DATAHORA      TIMESTAMP,
   CHAVE         VARCHAR(44),
   ID_STATUSNFCE INTEGER,                               -- chosen: type
@@ -745,21 +728,19 @@ CREATE INDEX IX_NFCE_DATAHORA ON NFCE (DATAHORA);
 -- ID_ARQUIVO names the event's XML in the XML database; CONFIRMADO 1 once the tax
 -- authority registered it.
 CREATE TABLE NFCE_EVENTO (
-  ID_NFCEEVENTO INTEGER NOT NULL,                      -- chosen: key
   ID_NFCE       INTEGER,
   TP_EVENTO     VARCHAR(6),
   DATAHORA      TIMESTAMP,
   CONFIRMADO    SMALLINT,
-  ID_ARQUIVO    VARCHAR(64),                           -- chosen: width
-  CONSTRAINT PK_NFCE_EVENTO PRIMARY KEY (ID_NFCEEVENTO)
+  ID_ARQUIVO    VARCHAR(64)                            -- chosen: width
 );
 CREATE INDEX IX_NFCE_EVENTO_NFCE ON NFCE_EVENTO (ID_NFCE);
 
+-- Purchase invoices; NF_CHAVE is the access key the DFe distribution matches.
 CREATE TABLE NFCOMPRA (
   ID_NFCOMPRA INTEGER NOT NULL,
   ID_OPERACAO INTEGER,
-  DATAHORA    TIMESTAMP,                               -- chosen
-  CHAVE       VARCHAR(44),                             -- chosen
+  NF_CHAVE    VARCHAR(44),                             -- chosen: width
   CONSTRAINT PK_NFCOMPRA PRIMARY KEY (ID_NFCOMPRA)
 );
 
@@ -806,7 +787,7 @@ CREATE GENERATOR GEN_ID_NFCMANIFESTO;                  -- chosen: name
 CREATE GENERATOR GEN_ID_NFCMANIFESTOEVENTO;            -- chosen: name
 
 -- One query: TIPO 0 by last NSU (the daily run); the second form's queries also keep the
--- key asked for and the answer's status, reason and error.
+-- answer's status, reason and error (the key or NSU asked for has no column named).
 CREATE TABLE DFE_CONSULTA (
   ID_DFECONSULTA INTEGER NOT NULL,
   DATAHORA       TIMESTAMP,
@@ -814,8 +795,6 @@ CREATE TABLE DFE_CONSULTA (
   ID_EMITENTE    INTEGER,
   CUF            SMALLINT,                             -- chosen: type
   CNPJ           VARCHAR(14),                          -- chosen: width
-  CHAVE          VARCHAR(44),                          -- chosen: width
-  NSU            BIGINT,                               -- chosen: the NSU asked for
   NSU_ULTIMO     BIGINT,                               -- chosen: type
   NSU_MAXIMO     BIGINT,                               -- chosen: type
   RETORNO_COD    VARCHAR(3),                           -- chosen: width
@@ -894,7 +873,6 @@ CREATE TABLE WEB_REQUISICAO (
   ID_WEBREQUISICAO INTEGER NOT NULL,
   METODO           SMALLINT,
   URL              VARCHAR(1024),                      -- chosen
-  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
   CONSTRAINT PK_WEB_REQUISICAO PRIMARY KEY (ID_WEBREQUISICAO)
 );
 
@@ -911,7 +889,6 @@ CREATE TABLE WEB_RESPOSTA (
   IDW_RESPOSTA     INTEGER,
   CODIGO           VARCHAR(8),                         -- chosen
   RESPOSTA         VARCHAR(512),                       -- chosen
-  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
   CONSTRAINT PK_WEB_RESPOSTA PRIMARY KEY (ID_WEBREQUISICAO)
 );
 
@@ -930,7 +907,6 @@ CREATE TABLE API_REQUISICAO (
   API              SMALLINT,
   METODO           SMALLINT,
   URL              VARCHAR(1024),                      -- chosen
-  CRIADO           TIMESTAMP DEFAULT CURRENT_TIMESTAMP, -- chosen
   CONSTRAINT PK_API_REQUISICAO PRIMARY KEY (ID_APIREQUISICAO)
 );
 

@@ -77,14 +77,13 @@ bool TDataOperacao::ComandoDFeDistribuicaoConsulta(TDistrDFeTipo FTipo, const st
     return false;
   }
   TDataSessionEmpresa& empresa = sessao.Empresa();
-  const bool porChave = pedido.Consulta == TDistDFeConsulta::Chave;
   const std::int64_t id = NovoID(dados, "GEN_ID_DFECONSULTA");
+  // The product's table names no column for the key or NSU asked for: they are in the log.
   UpdateSQL(dados,
-            "INSERT INTO DFE_CONSULTA (ID_DFECONSULTA, DATAHORA, TIPO, ID_EMITENTE, CUF, CNPJ, CHAVE, NSU) VALUES "
-            "(:ID, :DATAHORA, :TIPO, :ID_EMITENTE, :CUF, :CNPJ, :CHAVE, :NSU)",
+            "INSERT INTO DFE_CONSULTA (ID_DFECONSULTA, DATAHORA, TIPO, ID_EMITENTE, CUF, CNPJ) VALUES "
+            "(:ID, :DATAHORA, :TIPO, :ID_EMITENTE, :CUF, :CNPJ)",
             {id, TValue::FromDateTime(Now()), static_cast<int>(FTipo), empresa.IdPessoa(), empresa.IdEstado(),
-             pedido.CNPJCPF, porChave ? TValue(FChave) : TValue(),
-             porChave ? TValue() : TValue(static_cast<std::int64_t>(std::stoll(pedido.NSU)))});
+             pedido.CNPJCPF});
   log.Executa("Consulta da distribuição de DFe");
   TDFeDistribuicaoResultado resultado = ConsultaDistribuicaoDFe(pedido);
   TRetDistDFeInt& r = resultado.Retorno;

@@ -55,8 +55,9 @@ int TDataOperacao::GravaManifestoDFe(const TItemDFe& item, int idEmitente) {
   const std::string& chave = r.chDFe;
   double emissao = 0;
   const bool temEmissao = MomentoDFe(r.dhEmi, emissao);
-  const auto compra = SelectSQL(
-      dados, "SELECT FIRST 1 ID_NFCOMPRA FROM NFCOMPRA WHERE (CHAR_LENGTH(CHAVE)=44) AND (CHAVE = :CHAVE)", {chave});
+  const auto compra =
+      SelectSQL(dados, "SELECT FIRST 1 ID_NFCOMPRA FROM NFCOMPRA WHERE (CHAR_LENGTH(NF_CHAVE)=44) AND (NF_CHAVE = :NF_CHAVE)",
+                {chave});
   const std::vector<TValue> valores = {
       idEmitente,
       chave,

@@ -99,12 +99,13 @@ std::string TDataOperacao::IdArquivoFromNFCe(int FIdNFCe) {
   std::string resultado = Trim(nfce->FieldByName("CHAVE").AsString());
   const int status = nfce->FieldByName("ID_STATUSNFCE").AsInteger();
   log.Value("ID_STATUSNFCE", status);
-  // The first event in the order given; the newest first among equals, so that "the
-  // newest" is one row and not any.
+  // The first event in the order given, the newest first among equals. Events of the same
+  // moment have no order between them: the product's event table names no key to break
+  // the tie with.
   const auto evento = [&](const std::string& filtro, const std::string& ordem, const std::vector<TValue>& valores) {
     const auto rows = SelectSQL(dados,
                                 "SELECT FIRST 1 ID_ARQUIVO FROM NFCE_EVENTO WHERE ID_NFCE = :ID_NFCE" + filtro +
-                                    " ORDER BY " + ordem + "DATAHORA DESC, ID_NFCEEVENTO DESC",
+                                    " ORDER BY " + ordem + "DATAHORA DESC",
                                 valores);
     return rows->IsEmpty() ? std::string() : Trim(rows->Field(0).AsString());
   };

@@ -21,7 +21,7 @@ std::string TDataWhatsapp::FonesSemVerificacaoRecente(const LogScope& log) {
     throw std::runtime_error("Não foi possível ler as verificações de telefone do banco ONE");
   for (one.QryOne.First(); !one.QryOne.Eof(); one.QryOne.Next())
     recentes.insert(SomenteDigitos(one.QryOne.FieldByName("TELEFONE").AsString()));
-  if (!one.ConsultaOne("SELECT TELEFONE FROM TELEFONE ORDER BY ID_TELEFONE", true))
+  if (!one.ConsultaOne("SELECT TELEFONE FROM TELEFONE", true))
     throw std::runtime_error("Não foi possível ler os telefones do banco ONE");
   std::set<std::string> vistos;
   std::string fones;

@@ -11,5 +11,5 @@ struct TPessoa {
   std::string Fantasia;             // XFANT
   std::string CNPJCPF;
   std::string IE;
-  std::vector<std::string> Emails;  // by ID_PESEMAIL, blank addresses left out
+  std::vector<std::string> Emails;  // as the database gives them, blank addresses left out
 };

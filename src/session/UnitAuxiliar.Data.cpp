@@ -93,7 +93,7 @@ void TDataAuxiliar::PessoaFromId(int FIdPessoa, TPessoa& FPessoa) {
   FPessoa.IE = pessoa->FieldByName("IE").AsString();
   FPessoa.Emails.clear();
   const auto emails = SelectSQL(
-      FSession.ConDADOS, "SELECT EMAIL FROM PESSOA_EMAILS WHERE ID_PESSOA = :ID_PESSOA ORDER BY ID_PESEMAIL;",
+      FSession.ConDADOS, "SELECT EMAIL FROM PESSOA_EMAILS WHERE ID_PESSOA = :ID_PESSOA;",
       {FIdPessoa});
   for (emails->First(); !emails->Eof(); emails->Next()) {
     // A blank address would make a recipient the mail cannot be sent to.

@@ -38,8 +38,8 @@ class TDataAuxiliar : public TDataModule {
   // XNOME of the person; empty when there is none.
   std::string RazaoFromId(int FId);
   // Fills the record from the person with that identifier, its e-mail addresses in the
-  // order they were registered (blank ones left out); leaves it as passed when there is
-  // no such person.
+  // order the database gives them (blank ones left out): PESSOA_EMAILS has no column to
+  // order them by. Leaves the record as passed when there is no such person.
   void PessoaFromId(int FIdPessoa, TPessoa& FPessoa);
 
   // The archiver command: the parameter "BackupExecRAR" while that file exists, else the

@@ -60,10 +60,12 @@ std::string Html(const std::string& texto) {
   return result;
 }
 
+// The first row the database gives, as for the backup's own mail: PESSOA_EMAILS has no
+// column to order the addresses by.
 std::string PrimeiroEmail(TDataSession& sessao) {
   const int pessoa = sessao.Empresa().IdPessoa() > 0 ? sessao.Empresa().IdPessoa() : 1;
   std::string sql = "SELECT FIRST 1 EMAIL FROM PESSOA_EMAILS WHERE ID_PESSOA = ";
-  sql.append(std::to_string(pessoa)).append(" ORDER BY ID_PESEMAIL;");
+  sql.append(std::to_string(pessoa)).append(";");
   const auto query = SelectSQL(sessao.ConDADOS, sql);
   return query && !query->IsEmpty() ? query->Field(0).AsString() : std::string();
 }

@@ -258,10 +258,9 @@ TEST_F(DFeDistribuicaoTest, TheSingleQueryKeepsItsAnswerAndStoresTheInvoiceOfThe
   EXPECT_FALSE(Operacao.ComandoDFeDistribuicaoConsulta(tdidfeConsultaChave, "3524' OR '1' = '1", ""));
   EXPECT_EQ(Stub.Requests().size(), 2u) << "a key out of form is not sent";
   for (const DFeStub::Request& pedido : Stub.Requests()) EXPECT_TRUE(pedido.Problems.empty());
-  EXPECT_EQ(Dados.Query("SELECT TIPO, CHAVE, NSU, RETORNO_COD, RETORNO_TXT, RETORNO_ERRO FROM DFE_CONSULTA ORDER BY "
+  EXPECT_EQ(Dados.Query("SELECT TIPO, RETORNO_COD, RETORNO_TXT, RETORNO_ERRO FROM DFE_CONSULTA ORDER BY "
                         "ID_DFECONSULTA"),
-            (Rows{{"2", a, "", "138", "Documento localizado", ""},
-                  {"1", "", "9", "137", "Nenhum documento localizado", ""}}));
+            (Rows{{"2", "138", "Documento localizado", ""}, {"1", "137", "Nenhum documento localizado", ""}}));
   EXPECT_NE(ArquivoGuardado(a).find("<nProt>135240000000001</nProt>"), std::string::npos);
 }
 

@@ -11,14 +11,12 @@ namespace {
 class FechamentoEmailTest : public FechamentoFixture {
  protected:
   FechamentoEmailTest() {
-    // The company with three addresses (stored out of their registration order) and an
-    // accountant with one.
-    Sql("DELETE FROM PESSOA_EMAILS");
-    Sql("INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (12, 1, 'socio@papelaria-ipe.example')");
-    Sql("INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (10, 1, 'contato@papelaria-ipe.example')");
-    Sql("INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (11, 1, 'fiscal@papelaria-ipe.example')");
+    // The company with three addresses, first the demo shop's own, and an accountant with
+    // one.
+    Sql("INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'fiscal@papelaria-ipe.example')");
+    Sql("INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'socio@papelaria-ipe.example')");
     Sql("INSERT INTO PESSOAS (ID_PESSOA, XNOME, XFANT) VALUES (3, 'Contábil Horizonte S/S', 'Horizonte')");
-    Sql("INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (20, 3, 'fechamento@horizonte.example')");
+    Sql("INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (3, 'fechamento@horizonte.example')");
     Sql("INSERT INTO CONTABILIDADE (ID_CONTRIBUINTE, ID_PESSOA) VALUES (1, 3)");
     WriteFileText(Nfe, std::string("PK\x03\x04", 4) + std::string(3000, 'n'));
     WriteFileText(Nfce, std::string("PK\x03\x04", 4) + std::string(5000, 'c'));

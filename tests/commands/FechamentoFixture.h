@@ -59,21 +59,19 @@ class FechamentoFixture : public MailFixture {
               {id, Xml(id)});
   }
   void NFe(int id, const std::string& datahora, const std::string& chave, int status) {
-    Sql(std::string("INSERT INTO NFE (ID_NFE, NUMERO, SERIE, DATAHORA, CHAVE, NF_STATUS) VALUES (") +
-        std::to_string(id) + ", " + std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " +
-        std::to_string(status) + ")");
+    Sql(std::string("INSERT INTO NFE (ID_NFE, DATAHORA, CHAVE, NF_STATUS) VALUES (") + std::to_string(id) +
+        ", TIMESTAMP '" + datahora + "', '" + chave + "', " + std::to_string(status) + ")");
   }
   void NFCe(int id, const std::string& datahora, const std::string& chave, int status) {
-    Sql(std::string("INSERT INTO NFCE (ID_NFCE, NUMERO, SERIE, DATAHORA, CHAVE, ID_STATUSNFCE) VALUES (") +
-        std::to_string(id) + ", " + std::to_string(id) + ", 1, TIMESTAMP '" + datahora + "', '" + chave + "', " +
+    Sql(std::string("INSERT INTO NFCE (ID_NFCE, NUMERO, DATAHORA, CHAVE, ID_STATUSNFCE) VALUES (") +
+        std::to_string(id) + ", " + std::to_string(id) + ", TIMESTAMP '" + datahora + "', '" + chave + "', " +
         std::to_string(status) + ")");
   }
-  void Evento(int id, int nfce, const std::string& tipo, const std::string& datahora, int confirmado,
+  void Evento(int nfce, const std::string& tipo, const std::string& datahora, int confirmado,
               const std::string& arquivo) {
-    Sql(std::string(
-            "INSERT INTO NFCE_EVENTO (ID_NFCEEVENTO, ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (") +
-        std::to_string(id) + ", " + std::to_string(nfce) + ", '" + tipo + "', TIMESTAMP '" + datahora + "', " +
-        std::to_string(confirmado) + ", '" + arquivo + "')");
+    Sql(std::string("INSERT INTO NFCE_EVENTO (ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (") +
+        std::to_string(nfce) + ", '" + tipo + "', TIMESTAMP '" + datahora + "', " + std::to_string(confirmado) +
+        ", '" + arquivo + "')");
   }
 
   bool Fecha(const std::string& mes, bool email = true) {

@@ -60,13 +60,13 @@ class FechamentoMensalTest : public FechamentoFixture {
     for (const std::string& id : {Chave("65", 10), Cancela11, Inutiliza12, Inutiliza15, Inutiliza16}) Armazena(id);
     NFCe(10, "2024-02-03 12:00:00", Chave("65", 10), 100);
     NFCe(11, "2024-02-04 12:00:00", Chave("65", 11), 101);
-    Evento(1, 11, "110111", "2024-02-04 12:10:00", 1, Cancela11);
+    Evento(11, "110111", "2024-02-04 12:10:00", 1, Cancela11);
     NFCe(12, "2024-02-06 12:00:00", "", 102);
-    Evento(2, 12, "102", "2024-02-06 12:05:00", 1, Inutiliza12);
+    Evento(12, "102", "2024-02-06 12:05:00", 1, Inutiliza12);
     NFCe(13, "2024-02-07 12:00:00", Chave("65", 13), 204);
     NFCe(15, "2024-01-30 12:00:00", "", 102);
-    Evento(3, 15, "102", "2024-02-20 09:00:00", 1, Inutiliza15);
-    Evento(4, 16, "102", "2024-02-21 09:00:00", 0, Inutiliza16);
+    Evento(15, "102", "2024-02-20 09:00:00", 1, Inutiliza15);
+    Evento(16, "102", "2024-02-21 09:00:00", 0, Inutiliza16);
   }
 
   std::string Zip(const std::string& grupo) const { return PastaMes() + "202402 " + grupo + ".zip"; }
@@ -186,7 +186,7 @@ TEST_F(FechamentoMensalTest, ARerunAfterACancellationShipsTheNewSetOnly) {
   const std::string cancela10 = std::string("ID110111") + Chave("65", 10) + "01";
   Armazena(cancela10);
   Sql("UPDATE NFCE SET ID_STATUSNFCE = 101 WHERE ID_NFCE = 10");
-  Evento(5, 10, "110111", "2024-02-03 12:30:00", 1, cancela10);
+  Evento(10, "110111", "2024-02-03 12:30:00", 1, cancela10);
   Sql("UPDATE NFE SET NF_STATUS = 101 WHERE ID_NFE = 2");
 
   ASSERT_TRUE(Fecha("022024", false)) << Log();

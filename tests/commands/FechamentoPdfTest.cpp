@@ -51,7 +51,7 @@ TEST_F(FechamentoPdfTest, APdfBesideEachInvoiceWhenTheParametersAskForIt) {
   NFe(1, "2024-02-05 10:00:00", nfe, 100);
   NFCe(10, "2024-02-03 12:00:00", nfce, 100);
   NFCe(11, "2024-02-04 12:00:00", Chave("65", 11), 101);
-  Evento(1, 11, "110111", "2024-02-04 12:10:00", 1, cancela);
+  Evento(11, "110111", "2024-02-04 12:10:00", 1, cancela);
   StartComArquivador();
 
   struct Caso {

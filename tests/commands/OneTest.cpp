@@ -30,7 +30,7 @@ class OneTest : public ::testing::Test {
   Lines OwnLines() const {
     return OwnLogLines(LogText(), FMark, [](const std::string& entry) { return entry != "FConONEBeforeConnect:"; });
   }
-  Rows Telefones() const { return One.Query("SELECT TELEFONE FROM TELEFONE ORDER BY ID_TELEFONE"); }
+  Rows Telefones() const { return One.Query("SELECT TELEFONE FROM TELEFONE ORDER BY TELEFONE"); }
 
   ProgramFolder Program;
   OneDatabase One{PastaBase() + "ONE.FDB"};
@@ -112,7 +112,7 @@ const char* const kScript =
     "  END\n"
     "END^\n"
     "SET TERM ; ^\n"
-    "UPDATE TELEFONE SET TELEFONE = TELEFONE || ';' WHERE ID_TELEFONE = 1;\n";
+    "UPDATE TELEFONE SET TELEFONE = TELEFONE || ';' WHERE TELEFONE = '(11) 3333-0000';\n";
 
 TEST_F(OneTest, ExecutaScriptOneRunsAScriptWithSetTermAndAnExecuteBlock) {
   Mark();
@@ -182,6 +182,8 @@ TEST_F(OneTest, ExecutaBlockOneWrapsTheBodyAndRunsItEvenWithoutFExec) {
 }
 
 TEST_F(OneTest, GeraIDReadsTheGeneratorAndGivesMinusOneWhenItCannot) {
+  // The ONE schema declares no generator: the caller's own.
+  One.Run("CREATE GENERATOR GEN_ID_CONTATO;");
   struct Case {
     std::string Generator;
     int Increase;
@@ -189,12 +191,12 @@ TEST_F(OneTest, GeraIDReadsTheGeneratorAndGivesMinusOneWhenItCannot) {
     std::string LastLine;  // before the exit line
   };
   const std::vector<Case> cases = {
-      {"GEN_ID_TELEFONE", 1, 1, "-Result = 1;"},
-      {"GEN_ID_TELEFONE", 5, 6, "-Result = 6;"},
-      {"GEN_ID_TELEFONE", 0, 6, "-Result = 6;"},
+      {"GEN_ID_CONTATO", 1, 1, "-Result = 1;"},
+      {"GEN_ID_CONTATO", 5, 6, "-Result = 6;"},
+      {"GEN_ID_CONTATO", 0, 6, "-Result = 6;"},
       {"GEN_ID_AUSENTE", 1, -1, "-Não foi possível gerar o ID;"},
       // Not a plain name: it would be part of the statement.
-      {"GEN_ID_TELEFONE,100) FROM RDB$DATABASE --", 1, -1, "-Nome de gerador inválido;"},
+      {"GEN_ID_CONTATO,100) FROM RDB$DATABASE --", 1, -1, "-Nome de gerador inválido;"},
       {"", 1, -1, "-Nome de gerador inválido;"},
   };
   for (const Case& c : cases) {
@@ -208,7 +210,7 @@ TEST_F(OneTest, GeraIDReadsTheGeneratorAndGivesMinusOneWhenItCannot) {
     EXPECT_EQ(lines[lines.size() - 2], c.LastLine) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines.back(), "DataOne.GeraID;");
   }
-  EXPECT_EQ(One.Query("SELECT GEN_ID(GEN_ID_TELEFONE, 0) FROM RDB$DATABASE"), (Rows{{"6"}}));
+  EXPECT_EQ(One.Query("SELECT GEN_ID(GEN_ID_CONTATO, 0) FROM RDB$DATABASE"), (Rows{{"6"}}));
 }
 
 TEST_F(OneTest, TheConnectionFollowsConfigIniSectionOneAndNeverWritesTheFile) {

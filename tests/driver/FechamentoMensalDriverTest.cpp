@@ -56,26 +56,26 @@ class FechamentoMensalDriverTest : public ServiceRun {
   void SetUp() override {
     Tick("2025-03-10 08:00:00");  // registers this computer, the only one, as the server
     Execute(
-        "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (901, 1, 'fiscal@papelaria-ipe.example');"
-        "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (902, 1, 'dono@papelaria-ipe.example');"
+        "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'fiscal@papelaria-ipe.example');"
+        "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'dono@papelaria-ipe.example');"
         "INSERT INTO PESSOAS (ID_PESSOA, CNPJCPF, XNOME, XFANT) "
         "VALUES (40, '12.345.678/0001-95', 'Contábil Serra Ltda', 'Contábil Serra');"
-        "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (903, 40, 'escritorio@contabil-serra.example');"
+        "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (40, 'escritorio@contabil-serra.example');"
         "INSERT INTO CONTABILIDADE (ID_CONTRIBUINTE, ID_PESSOA) VALUES (1, 40);"
         "UPDATE CONFIG_MAIL SET HOST = '127.0.0.1', PORT = " +
         std::to_string(Server.PlainPort()) + ", USERNAME = '" + SmtpServer::User() + "', FPASSWORD = '" +
         SmtpServer::Password() +
         "', SET_SSL = 0, SET_TLS = 0;"
-        "INSERT INTO NFE (ID_NFE, NUMERO, DATAHORA, CHAVE, NF_STATUS) VALUES (1, 101, '2025-02-05 10:00:00', '" +
-        kNFe1 + "', 100);" + "INSERT INTO NFE (ID_NFE, NUMERO, DATAHORA, CHAVE, NF_STATUS) VALUES (2, 102, '2025-02-06 10:00:00', '" +
+        "INSERT INTO NFE (ID_NFE, DATAHORA, CHAVE, NF_STATUS) VALUES (1, '2025-02-05 10:00:00', '" +
+        kNFe1 + "', 100);" + "INSERT INTO NFE (ID_NFE, DATAHORA, CHAVE, NF_STATUS) VALUES (2, '2025-02-06 10:00:00', '" +
         kNFe2 + "', 101);" +
-        "INSERT INTO NFE (ID_NFE, NUMERO, DATAHORA, CHAVE, NF_STATUS) VALUES (3, 103, '2025-03-01 10:00:00', '" +
+        "INSERT INTO NFE (ID_NFE, DATAHORA, CHAVE, NF_STATUS) VALUES (3, '2025-03-01 10:00:00', '" +
         Chave("55", 103) + "', 100);" + NFCe(11, "2025-02-03 09:00:00", kNFCe11, 100) +
         NFCe(12, "2025-02-04 09:00:00", kNFCe12, 101) + NFCe(13, "2025-02-07 09:00:00", "", 102) +
         NFCe(15, "2025-02-27 09:00:00", kNFCe15, 100) + NFCe(16, "2025-02-28 09:00:00", kNFCe16, 0) +
-        Evento(1, 12, "110111", "2025-02-04 09:30:00", 1, IdCancelamento(kNFCe12)) +
-        Evento(2, 13, "102", "2025-02-07 09:30:00", 1, kInu13) +
-        Evento(3, 0, "102", "2025-02-20 11:00:00", 1, kInu20) + Evento(4, 0, "102", "2025-02-21 11:00:00", 0, kInu30));
+        Evento(12, "110111", "2025-02-04 09:30:00", 1, IdCancelamento(kNFCe12)) +
+        Evento(13, "102", "2025-02-07 09:30:00", 1, kInu13) +
+        Evento(0, "102", "2025-02-20 11:00:00", 1, kInu20) + Evento(0, "102", "2025-02-21 11:00:00", 0, kInu30));
     for (const std::string& chave : {kNFe1, kNFe2, kNFCe11, kNFCe12, kNFCe15})
       Arquiva(chave, Xml("nfeProc", chave));
     Arquiva(IdCancelamento(kNFCe12), Xml("procEventoNFe", IdCancelamento(kNFCe12)));
@@ -87,11 +87,11 @@ class FechamentoMensalDriverTest : public ServiceRun {
            ", " + std::to_string(numero) + ", '" + momento + "', " + (chave.empty() ? "NULL" : "'" + chave + "'") +
            ", " + std::to_string(status) + ");";
   }
-  static std::string Evento(int id, int nfce, const std::string& tipo, const std::string& momento, int confirmado,
+  static std::string Evento(int nfce, const std::string& tipo, const std::string& momento, int confirmado,
                             const std::string& arquivo) {
-    return "INSERT INTO NFCE_EVENTO (ID_NFCEEVENTO, ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (" +
-           std::to_string(id) + ", " + (nfce > 0 ? std::to_string(nfce) : "NULL") + ", '" + tipo + "', '" + momento +
-           "', " + std::to_string(confirmado) + ", '" + arquivo + "');";
+    return "INSERT INTO NFCE_EVENTO (ID_NFCE, TP_EVENTO, DATAHORA, CONFIRMADO, ID_ARQUIVO) VALUES (" +
+           (nfce > 0 ? std::to_string(nfce) : std::string("NULL")) + ", '" + tipo + "', '" + momento + "', " +
+           std::to_string(confirmado) + ", '" + arquivo + "');";
   }
   void Arquiva(const std::string& chave, const std::string& xml) const {
     demo::RunScript(Tree.Xml(), "INSERT INTO XML (CHAVE, ARQUIVO) VALUES ('" + chave + "', '" + xml + "');");
@@ -196,7 +196,7 @@ TEST_F(FechamentoMensalDriverTest, AClosingRunAgainAfterACancellationShipsTheNew
   Executa(id);
 
   Execute("UPDATE NFCE SET ID_STATUSNFCE = 101 WHERE ID_NFCE = 11;" +
-          Evento(5, 11, "110111", "2025-02-28 18:00:00", 1, IdCancelamento(kNFCe11)));
+          Evento(11, "110111", "2025-02-28 18:00:00", 1, IdCancelamento(kNFCe11)));
   Arquiva(IdCancelamento(kNFCe11), Xml("procEventoNFe", IdCancelamento(kNFCe11)));
   Executa(id, true);
 

@@ -29,15 +29,15 @@ TEST_F(AuxiliarTest, RazaoFromIdAndTheWebTokenReadThePersonOrGiveEmptyText) {
   EXPECT_EQ(Aux().ApiWebTokenFromPessoa(2), "");
 }
 
-// The addresses come in the order they were registered, not in the order of the rows'
-// storage, and an address of blanks is no recipient.
+// The addresses as the database gives them (the table has nothing to order them by), of
+// this person only, and an address of blanks is no recipient.
 TEST_F(AuxiliarTest, PessoaFromIdFillsThePersonWithItsAddressesOrLeavesTheRecordAsPassed) {
   Dados.Run("DELETE FROM PESSOA_EMAILS;\n"
-            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (9, 1, 'socio@loja.example');\n"
-            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (3, 1, ' loja@loja.example ');\n"
-            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (5, 1, '   ');\n"
-            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (6, 1, NULL);\n"
-            "INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (4, 2, 'marcia@loja.example');");
+            "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, ' loja@loja.example ');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, '   ');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (2, 'marcia@loja.example');\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, NULL);\n"
+            "INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'socio@loja.example');");
   TPessoa empresa;
   empresa.Emails = {"antigo@loja.example"};
   Aux().PessoaFromId(1, empresa);
@@ -218,11 +218,11 @@ TEST_F(FonesTest, FunctionsCombineWithTheChosenCondition) {
 TEST_F(FonesTest, AnOperationGivesItsPersonsTelephonesOrTheNumberTypedIntoIt) {
   Dados.Run("INSERT INTO OPERACAO (ID_OPERACAO, ID_PARTICIPANTE) VALUES (20, 2);"
             "INSERT INTO OPERACAO (ID_OPERACAO, ID_PARTICIPANTE) VALUES (21, 0);"
-            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, XNOME, FONE) VALUES (21, 'Balcão', '(61) 9 8765-4321');"
+            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, FONE) VALUES (21, '(61) 9 8765-4321');"
             "INSERT INTO OPERACAO (ID_OPERACAO) VALUES (22);"
-            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, XNOME, FONE) VALUES (22, 'Curto', '8765-4321');"
+            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, FONE) VALUES (22, '8765-4321');"
             "INSERT INTO OPERACAO (ID_OPERACAO) VALUES (23);"
-            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, XNOME, FONE) VALUES (23, 'Sem fone', NULL);");
+            "INSERT INTO OPERACAO_PARTICIPANTE (ID_OPERACAO, FONE) VALUES (23, NULL);");
 
   TPesFones pessoa;
   Aux().FonesFromOperacaoPessoa(20, pessoa, {fonfunWhatsapp}, fcoOR);

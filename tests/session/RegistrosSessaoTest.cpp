@@ -75,7 +75,7 @@ TEST_F(RegistrosSessaoTest, TheListFormLoadsThePeopleAndKeepsTheIssuer) {
 }
 
 TEST_F(RegistrosSessaoTest, IdEmpresaListaNamesEveryIssuerOnlyInASharedDatabase) {
-  Dados.Run("INSERT INTO EMITENTES (ID_PESSOA, ATIVO) VALUES (4, 1);");
+  Dados.Run("INSERT INTO EMITENTES (ID_PESSOA) VALUES (4);");
   ASSERT_TRUE(Empresa().DadosEmpresa(1));
   struct Case {
     const char* matrizBancoUnico;

@@ -36,11 +36,9 @@ TEST(OneSchema, TheDemoBuilderMakesOneFdbForTheNumberCheck) {
                   "DATEADD(-31 DAY TO CURRENT_TIMESTAMP));\n"
                   "INSERT INTO TELEFONE_VERIFICACAO (TELEFONE) VALUES ('1133330003');\n");
 
-  EXPECT_EQ(demo::QueryRows(tree.One(), "SELECT ID_TELEFONE FROM TELEFONE ORDER BY 1"),
-            (Rows{{"1"}, {"2"}, {"3"}, {"4"}}))
-      << "identifiers from GEN_ID_TELEFONE";
-  EXPECT_EQ(demo::QueryRows(tree.One(), "SELECT ID_TELEFONE_VERIFICACAO FROM TELEFONE_VERIFICACAO ORDER BY 1"),
-            (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(demo::QueryRows(tree.One(), "SELECT COUNT(*) FROM TELEFONE_VERIFICACAO WHERE DATAHORA IS NOT NULL"),
+            (Rows{{"2"}}))
+      << "a check is dated when it is written";
   EXPECT_EQ(demo::QueryRows(tree.One(), kNumerosAVerificar), (Rows{{"1133330002"}, {"5511999990001"}}));
 }
 

@@ -3,24 +3,24 @@
 -- account that points at this machine only, and the switches that let the service act.
 -- Computers are not listed: the service registers the one it runs on.
 
-INSERT INTO CIDADES (CMUN, XMUN, CUF, UF) VALUES (3550308, 'São Paulo', 35, 'SP');
+INSERT INTO CIDADES (CMUN, CUF, UF) VALUES (3550308, 35, 'SP');
 
 -- Person 1 is the company that owns the database.
 INSERT INTO PESSOAS (ID_PESSOA, CNPJCPF, IE, XNOME, XFANT, CRT, CMUN)
 VALUES (1, '34.567.891/0001-84', '110.042.490.114', 'Papelaria Ipê Comércio de Artigos Ltda',
         'Papelaria Ipê', 1, 3550308);
 INSERT INTO PESSOA_REGISTRO (ID_PESSOA, IDW_PESSOA) VALUES (1, 'demo-3f6c1a2e-papelaria-ipe');
-INSERT INTO PESSOA_EMAILS (ID_PESEMAIL, ID_PESSOA, EMAIL) VALUES (1, 1, 'contato@papelaria-ipe.example');
+INSERT INTO PESSOA_EMAILS (ID_PESSOA, EMAIL) VALUES (1, 'contato@papelaria-ipe.example');
 INSERT INTO PESSOA_FONES (ID_PESFONE, ID_PESSOA, TIPOF, FUNCAO, REFERENCIA, NUMERO, ORDEM)
 VALUES (1, 1, 0, '000', 'Loja', '(11) 3456-7890', 1);
 INSERT INTO PESSOA_FONES (ID_PESFONE, ID_PESSOA, TIPOF, FUNCAO, REFERENCIA, NUMERO, ORDEM)
 VALUES (2, 1, 3, '002', 'Whatsapp da loja', '(11) 98765-4321', 2);
-INSERT INTO EMITENTES (ID_PESSOA, ATIVO) VALUES (1, 1);
+INSERT INTO EMITENTES (ID_PESSOA) VALUES (1);
 
 -- Person 2, the owner, uses the product's programs.
 INSERT INTO PESSOAS (ID_PESSOA, CNPJCPF, IE, XNOME, XFANT, CRT, CMUN)
 VALUES (2, '529.982.247-25', NULL, 'Márcia Conceição D''Ávila', 'Márcia', NULL, 3550308);
-INSERT INTO USUARIOS (ID_PESSOA, LOGIN, ATIVO) VALUES (2, 'marcia', 1);
+INSERT INTO USUARIOS (ID_PESSOA) VALUES (2);
 
 -- The product's single-row configuration tables.
 INSERT INTO CONFIG_SISTEMA (ID_CONFIGSISTEMA) VALUES (1);

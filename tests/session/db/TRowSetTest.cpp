@@ -94,10 +94,11 @@ TEST_F(TRowSetTest, AnUpdateOfARowRemovedMeanwhileIsRefused) {
 
 TEST_F(TRowSetTest, KeepsMillisecondsOfTimestampsBothWays) {
   const TDateTime moment = EncodeDateTime(2024, 1, 31, 22, 0, 0, 987);
-  Connection.Execute("INSERT INTO SISTEMA_REGISTRO (REGISTRO, CRIADO) VALUES ('x', ?)", {TValue::FromDateTime(moment)});
-  Query.SetSQL("SELECT * FROM SISTEMA_REGISTRO");
+  Connection.Execute("INSERT INTO TAREFA_AGENDAMENTO_EXECUCAO (ID_AGENDAMENTO, DATAHORA) VALUES (1, ?)",
+                     {TValue::FromDateTime(moment)});
+  Query.SetSQL("SELECT * FROM TAREFA_AGENDAMENTO_EXECUCAO");
   Cds.Open();
-  EXPECT_EQ(FormatDataHora(Cds.FieldByName("CRIADO").AsDateTime()), "31/01/2024 22:00:00.987");
+  EXPECT_EQ(FormatDataHora(Cds.FieldByName("DATAHORA").AsDateTime()), "31/01/2024 22:00:00.987");
 }
 
 TEST(TConnectionTest, AMissingDatabaseFileFailsWithTheDatabasesMessage) {
