@@ -16,25 +16,6 @@ bool Nome(const xmlNode* no, const char* nome) {
   return no && no->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(no->name), nome) == 0;
 }
 
-// The first element of the name among the node, its following siblings and everything
-// below them, depth first; a loop, not a recursion over the nesting.
-const xmlNode* Procura(const xmlNode* no, const char* nome) {
-  if (!no) return nullptr;
-  const xmlNode* const acima = no->parent;
-  while (true) {
-    if (Nome(no, nome)) return no;
-    if (no->type == XML_ELEMENT_NODE && no->children) {
-      no = no->children;
-      continue;
-    }
-    while (!no->next) {
-      no = no->parent;
-      if (!no || no == acima) return nullptr;
-    }
-    no = no->next;
-  }
-}
-
 // The child element's trimmed text; empty when there is none.
 std::string Filho(const xmlNode* pai, const char* nome) {
   if (!pai) return {};
@@ -76,19 +57,19 @@ void LeResNFe(const xmlNode* res, TResDFe& r) {
 // A full invoice: the issuer, identification and total of infNFe, and the authorisation
 // of protNFe (an authorised invoice counts as situation 1, a denied one as 2).
 void LeProcNFe(const xmlNode* raiz, TResDFe& r) {
-  const xmlNode* inf = Procura(raiz, "infNFe");
-  const xmlNode* prot = Procura(raiz, "infProt");
+  const xmlNode* inf = ProcuraElemento(raiz, "infNFe");
+  const xmlNode* prot = ProcuraElemento(raiz, "infProt");
   r.chDFe = Filho(prot, "chNFe");
   const std::string id = Atributo(inf, "Id");
   if (r.chDFe.empty() && id.rfind("NFe", 0) == 0) r.chDFe = id.substr(3);
-  const xmlNode* emit = Procura(inf ? inf->children : nullptr, "emit");
+  const xmlNode* emit = ProcuraElemento(inf ? inf->children : nullptr, "emit");
   r.CNPJCPF = CNPJouCPF(emit);
   r.xNome = Filho(emit, "xNome");
   r.IE = Filho(emit, "IE");
-  const xmlNode* ide = Procura(inf ? inf->children : nullptr, "ide");
+  const xmlNode* ide = ProcuraElemento(inf ? inf->children : nullptr, "ide");
   r.dhEmi = Filho(ide, "dhEmi");
   r.tpNF = Filho(ide, "tpNF");
-  r.vNF = Filho(Procura(inf ? inf->children : nullptr, "ICMSTot"), "vNF");
+  r.vNF = Filho(ProcuraElemento(inf ? inf->children : nullptr, "ICMSTot"), "vNF");
   const std::string cStat = Filho(prot, "cStat");
   const bool autorizada = cStat == "100" || cStat == "150";
   const bool denegada = cStat == "110" || cStat == "301" || cStat == "302" || cStat == "303";
@@ -110,17 +91,17 @@ void LeResEvento(const xmlNode* res, TEventoDFe& e) {
 
 // procEventoNFe: the event's infEvento, then the registration in retEvento's.
 void LeProcEvento(const xmlNode* raiz, TEventoDFe& e) {
-  const xmlNode* evento = Procura(raiz, "evento");
-  const xmlNode* inf = Procura(evento ? evento->children : nullptr, "infEvento");
+  const xmlNode* evento = ProcuraElemento(raiz, "evento");
+  const xmlNode* inf = ProcuraElemento(evento ? evento->children : nullptr, "infEvento");
   e.cOrgao = Filho(inf, "cOrgao");
   e.CNPJCPF = CNPJouCPF(inf);
   e.chDFe = Filho(inf, "chNFe");
   e.dhEvento = Filho(inf, "dhEvento");
   e.tpEvento = Filho(inf, "tpEvento");
   e.nSeqEvento = Filho(inf, "nSeqEvento");
-  e.xEvento = Filho(Procura(inf ? inf->children : nullptr, "detEvento"), "descEvento");
-  const xmlNode* ret = Procura(raiz, "retEvento");
-  const xmlNode* infRet = Procura(ret ? ret->children : nullptr, "infEvento");
+  e.xEvento = Filho(ProcuraElemento(inf ? inf->children : nullptr, "detEvento"), "descEvento");
+  const xmlNode* ret = ProcuraElemento(raiz, "retEvento");
+  const xmlNode* infRet = ProcuraElemento(ret ? ret->children : nullptr, "infEvento");
   e.Id = Atributo(infRet, "Id");
   e.dhRegEvento = Filho(infRet, "dhRegEvento");
   e.nProt = Filho(infRet, "nProt");

@@ -48,29 +48,6 @@ bool Nome(const xmlNode* no, const char* nome) {
   return no->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(no->name), nome) == 0;
 }
 
-bool NoEspaco(const xmlNode* no, const char* espaco) {
-  return no->ns && no->ns->href && std::strcmp(reinterpret_cast<const char*>(no->ns->href), espaco) == 0;
-}
-
-// The first element of that name and namespace among the node, its following siblings
-// and everything below them, depth first; a loop, not a recursion over the nesting.
-const xmlNode* Procura(const xmlNode* no, const char* nome, const char* espaco) {
-  if (!no) return nullptr;
-  const xmlNode* const acima = no->parent;
-  while (true) {
-    if (Nome(no, nome) && NoEspaco(no, espaco)) return no;
-    if (no->type == XML_ELEMENT_NODE && no->children) {
-      no = no->children;
-      continue;
-    }
-    while (!no->next) {
-      no = no->parent;
-      if (!no || no == acima) return nullptr;
-    }
-    no = no->next;
-  }
-}
-
 const xmlNode* Filho(const xmlNode* pai, const char* nome) {
   for (const xmlNode* no = pai->children; no; no = no->next)
     if (Nome(no, nome)) return no;
@@ -196,12 +173,12 @@ bool LeRetDistDFeInt(const std::string& soap, TRetDistDFeInt& retorno, std::stri
       return false;
   }
   const xmlNode* raiz = xmlDocGetRootElement(doc.get());
-  if (const xmlNode* falha = Procura(raiz, "Fault", kNsSoap12)) {
-    const xmlNode* razao = Procura(falha->children, "Text", kNsSoap12);
+  if (const xmlNode* falha = ProcuraElemento(raiz, "Fault", kNsSoap12)) {
+    const xmlNode* razao = ProcuraElemento(falha->children, "Text", kNsSoap12);
     erro = std::string("SOAP Fault: ").append(Trim(Texto(razao ? razao : falha)));
     return false;
   }
-  const xmlNode* ret = Procura(raiz, "retDistDFeInt", kNsNFe);
+  const xmlNode* ret = ProcuraElemento(raiz, "retDistDFeInt", kNsNFe);
   if (!ret) {
     erro = "resposta sem retDistDFeInt";
     return false;

@@ -134,3 +134,24 @@ TXmlLeitura VerificaXmlSeguro(std::string_view texto, const TXmlLimites& limites
   XmlDocumento nenhum;
   return LeXml(texto, false, true, nenhum);
 }
+
+const xmlNode* ProcuraElemento(const xmlNode* no, const char* nome, const char* espaco) {
+  const auto procurado = [nome, espaco](const xmlNode* n) {
+    return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), nome) == 0 &&
+           (!espaco || (n->ns && n->ns->href && std::strcmp(reinterpret_cast<const char*>(n->ns->href), espaco) == 0));
+  };
+  if (!no) return nullptr;
+  const xmlNode* const acima = no->parent;
+  while (true) {
+    if (procurado(no)) return no;
+    if (no->type == XML_ELEMENT_NODE && no->children) {
+      no = no->children;
+      continue;
+    }
+    while (!no->next) {
+      no = no->parent;
+      if (!no || no == acima) return nullptr;
+    }
+    no = no->next;
+  }
+}

@@ -48,6 +48,11 @@ struct TXmlLimites {
   std::size_t AtributosPorElemento = 32;
 };
 
+// The first element named nome (and in the namespace espaco, when given) among the node,
+// its following siblings and everything below them, depth first; null when none. A loop,
+// not a recursion over the nesting.
+const xmlNode* ProcuraElemento(const xmlNode* no, const char* nome, const char* espaco = nullptr);
+
 // Parses the text into documento (reset unless Lido).
 TXmlLeitura LeXmlSeguro(std::string_view texto, XmlDocumento& documento);
 TXmlLeitura LeXmlSeguro(std::string_view texto, XmlDocumento& documento, const TXmlLimites& limites);

@@ -264,4 +264,27 @@ TEST_F(DFeDistribuicaoTest, TheSingleQueryKeepsItsAnswerAndStoresTheInvoiceOfThe
   EXPECT_NE(ArquivoGuardado(a).find("<nProt>135240000000001</nProt>"), std::string::npos);
 }
 
+// A summary or a full invoice whose access key a purchase invoice already registered
+// carries (NFCOMPRA.NF_CHAVE, on the product's own table as a shop has it) names that
+// invoice.
+TEST_F(DFeDistribuicaoTest, ASummaryAndAFullInvoiceNameThePurchaseInvoiceOfTheirKey) {
+  const std::string resumo = dfe::Chave("000001234"), processo = dfe::Chave("000005678"),
+                    avulsa = dfe::Chave("000009999");
+  // A purchase invoice of each registered key, and one of a key the distribution never
+  // returns, whose number would be the wrong link.
+  Dados.Run("INSERT INTO NFCOMPRA (ID_NFCOMPRA, NF_CHAVE) VALUES (70, '" + avulsa + "');"
+            "INSERT INTO NFCOMPRA (ID_NFCOMPRA, NF_CHAVE) VALUES (71, '" + resumo + "');"
+            "INSERT INTO NFCOMPRA (ID_NFCOMPRA, NF_CHAVE) VALUES (72, '" + processo + "');");
+  const std::string semCompra = dfe::Chave("000004321");
+  Stub.Documentos({{1, "resNFe_v1.01.xsd", dfe::Resumo(resumo)},
+                   {2, "procNFe_v4.00.xsd", dfe::Processo(processo)},
+                   {3, "resNFe_v1.01.xsd", dfe::Resumo(semCompra)}},
+                  50);
+  ASSERT_TRUE(Operacao.ComandoDFeDistribuicaoConsulta()) << Log();
+
+  EXPECT_EQ(Dados.Query("SELECT NF_CHAVE, ID_NFCOMPRA FROM NFCOMPRA_MANIFESTO ORDER BY NF_CHAVE"),
+            (Rows{{resumo, "71"}, {semCompra, ""}, {processo, "72"}}))
+      << Log();
+}
+
 }  // namespace
