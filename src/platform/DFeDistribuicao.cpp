@@ -102,7 +102,10 @@ std::string PedidoDistDFeInvalido(const TDistDFeIntPedido& pedido) {
 }
 
 std::string ContentTypeDistDFeInt() {
-  return std::string("application/soap+xml; charset=utf-8; action=\"") + kNsWsdl + "/nfeDistDFeInteresse\"";
+  // Appended piece by piece: GCC 12's optimiser warns falsely about a chain of + here.
+  std::string tipo("application/soap+xml; charset=utf-8; action=\"");
+  tipo.append(kNsWsdl).append("/nfeDistDFeInteresse\"");
+  return tipo;
 }
 
 std::string EnvelopeDistDFeInt(const TDistDFeIntPedido& pedido) {
